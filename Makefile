@@ -1,0 +1,35 @@
+# Entry points for people; the build itself is CMake.
+#   make demo   install dependencies, build, render the example scene and print its layout
+#   make test   install dependencies, build, run every test
+#   make asan   the same tests in a sanitizer build (build-asan/)
+#   make bench  run the benchmarks and print the ratios to plain Coin
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build demo test asan bench clean
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	./scripts/demo $(BUILD)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWTIV_SANITIZE=ON -DWTIV_BUILD_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+bench: build
+	./scripts/bench $(BUILD)
+
+clean:
+	rm -rf build build-asan
