@@ -1,0 +1,85 @@
+#pragma once
+// The registration pattern shared by the library's node classes.
+//
+// Every class keeps its own statics: classTypeId, fieldData (made by the first constructor
+// as a copy of the parent's list, never freed), parentFieldData (set by initClass),
+// firstInstance (TRUE until a second instance is being constructed) and, where initClass is
+// guarded, initialized. The first instance registers the field names; every instance sets
+// every default. Coin's own SO_NODE_* macros cannot serve: their initClass asserts on a
+// second call and they keep createInstance private.
+
+#include <Inventor/SoType.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/nodes/SoNode.h>
+
+/// Class declaration part: public type and field-list access, private statics.
+#define KD_NODE_HEADER(_class_)                                                                    \
+public:                                                                                            \
+  static void initClass(void);                                                                     \
+  static void *createInstance(void);                                                               \
+  static SoType getClassTypeId(void);                                                              \
+  virtual SoType getTypeId(void) const override;                                                   \
+  virtual const SoFieldData *getFieldData(void) const override;                                    \
+                                                                                                   \
+protected:                                                                                         \
+  static const SoFieldData **getFieldDataPtr(void);                                                \
+                                                                                                   \
+private:                                                                                           \
+  static SoType classTypeId;                                                                       \
+  static SoFieldData *fieldData;                                                                   \
+  static const SoFieldData **parentFieldData;                                                      \
+  static SbBool firstInstance
+
+/// For classes whose initClass runs its steps once only.
+#define KD_NODE_GUARD_HEADER()                                                                     \
+private:                                                                                           \
+  static SbBool initialized
+
+/// Source part: the statics with their load-time values and the type accessors.
+#define KD_NODE_SOURCE(_class_)                                                                    \
+  SoType _class_::classTypeId;                                                                     \
+  SoFieldData *_class_::fieldData = NULL;                                                          \
+  const SoFieldData **_class_::parentFieldData = NULL;                                             \
+  SbBool _class_::firstInstance = TRUE;                                                            \
+  void *_class_::createInstance(void) { return new _class_; }                                      \
+  SoType _class_::getClassTypeId(void) { return _class_::classTypeId; }                            \
+  SoType _class_::getTypeId(void) const { return _class_::classTypeId; }                           \
+  const SoFieldData *_class_::getFieldData(void) const { return _class_::fieldData; }              \
+  const SoFieldData **_class_::getFieldDataPtr(void)                                               \
+  {                                                                                                \
+    return const_cast<const SoFieldData **>(&_class_::fieldData);                                  \
+  }
+
+#define KD_NODE_GUARD_SOURCE(_class_) SbBool _class_::initialized = FALSE
+
+/// In initClass: creates the type under _name_ below _parentclass_, with the next action
+/// method index as its data word, and sets parentFieldData (_parentfields_ may be NULL).
+#define KD_NODE_INIT_CLASS(_class_, _name_, _parentclass_, _parentfields_)                         \
+  do {                                                                                             \
+    const SoType parentType = _parentclass_::getClassTypeId();                                     \
+    const int16_t methodIndex = (int16_t)SoNode::nextActionMethodIndex++;                          \
+    _class_::classTypeId = SoType::createType(parentType, SbName(_name_),                          \
+                                              &_class_::createInstance, (uint16_t)methodIndex);   \
+    _class_::parentFieldData = (_parentfields_);                                                   \
+  } while (0)
+
+/// First step of every constructor (after the base and field members are constructed).
+#define KD_NODE_CONSTRUCTOR(_class_)                                                               \
+  do {                                                                                             \
+    if (_class_::fieldData == NULL) {                                                              \
+      _class_::fieldData =                                                                         \
+          new SoFieldData(_class_::parentFieldData ? *_class_::parentFieldData : NULL);            \
+    } else {                                                                                       \
+      _class_::firstInstance = FALSE;                                                              \
+    }                                                                                              \
+    this->isBuiltIn = FALSE;                                                                       \
+  } while (0)
+
+/// Declares one field: the name (first instance only), the default, the container
+/// (which also marks the value as the field's default).
+#define KD_NODE_ADD_FIELD(_field_, _default_)                                                      \
+  do {                                                                                             \
+    if (firstInstance) fieldData->addField(this, #_field_, &this->_field_);                        \
+    this->_field_.setValue _default_;                                                              \
+    this->_field_.setContainer(this);                                                              \
+  } while (0)

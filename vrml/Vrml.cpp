@@ -1,0 +1,37 @@
+/*!
+  \class Vrml
+  Library start-up. Registration order matters: a class's parent is registered before it.
+*/
+
+#include <vrml/Vrml.h>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoType.h>
+#include <vrml/VrmlCountAction.h>
+#include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlGeometry.h>
+#include <vrml/VrmlNode.h>
+#include <vrml/VrmlSFNode.h>
+
+namespace {
+bool initialized = false;
+}
+
+void Vrml::init(void)
+{
+  if (initialized) return;
+  initialized = true;
+
+  VrmlSFNode::initClass();
+  VrmlNode::initClass();
+  VrmlGeometry::initClass();
+  VrmlFontStyle::initClass();
+  VrmlCountAction::initClass();
+
+  // A VRML 2.0 file's "FontStyle" is looked up as Coin's VRMLFontStyle; creating that type
+  // by name now makes one of ours. VrmlFontStyle is an SoVRMLFontStyle, so every reader
+  // of the node still finds what it expects.
+  SoType::overrideType(SoVRMLFontStyle::getClassTypeId(), VrmlFontStyle::createInstance);
+}
+
+bool Vrml::isInitialized(void) { return initialized; }

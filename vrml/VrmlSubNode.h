@@ -1,0 +1,75 @@
+#pragma once
+// Type-system boilerplate of the VRML node library's node classes.
+//
+// These mirror Coin's SO_NODE_* macros with two differences the library's users rely on:
+// createInstance and getFieldData are public, and getFieldDataPtr is protected so that
+// subclasses in other libraries can copy the field list of a VRML base class.
+
+#include <Inventor/SoType.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/nodes/SoNode.h>
+
+#define VRML_NODE_ABSTRACT_HEADER(_class_)                                                         \
+public:                                                                                            \
+  static SoType getClassTypeId(void);                                                              \
+  virtual SoType getTypeId(void) const override;                                                   \
+  virtual const SoFieldData *getFieldData(void) const override;                                    \
+                                                                                                   \
+protected:                                                                                         \
+  static const SoFieldData **getFieldDataPtr(void);                                                \
+                                                                                                   \
+private:                                                                                           \
+  static SoType classTypeId;                                                                       \
+  static const SoFieldData **parentFieldData;                                                      \
+  static SoFieldData *fieldData
+
+#define VRML_NODE_HEADER(_class_)                                                                  \
+  VRML_NODE_ABSTRACT_HEADER(_class_);                                                              \
+                                                                                                   \
+public:                                                                                            \
+  static void *createInstance(void)
+
+#define VRML_NODE_ABSTRACT_SOURCE(_class_)                                                         \
+  SoType _class_::classTypeId;                                                                     \
+  const SoFieldData **_class_::parentFieldData = NULL;                                             \
+  SoFieldData *_class_::fieldData = NULL;                                                          \
+  SoType _class_::getClassTypeId(void) { return _class_::classTypeId; }                            \
+  SoType _class_::getTypeId(void) const { return _class_::classTypeId; }                           \
+  const SoFieldData *_class_::getFieldData(void) const { return _class_::fieldData; }              \
+  const SoFieldData **_class_::getFieldDataPtr(void)                                               \
+  {                                                                                                \
+    return const_cast<const SoFieldData **>(&_class_::fieldData);                                  \
+  }
+
+#define VRML_NODE_SOURCE(_class_)                                                                  \
+  VRML_NODE_ABSTRACT_SOURCE(_class_)                                                               \
+  void *_class_::createInstance(void) { return new _class_; }
+
+// Registers the class under _name_ with _parentclass_ as its parent; called once from
+// Vrml::init(), which guards against a second call.
+#define VRML_NODE_INIT_CLASS(_class_, _name_, _parentclass_, _create_)                             \
+  do {                                                                                             \
+    _class_::classTypeId =                                                                         \
+        SoType::createType(_parentclass_::getClassTypeId(), SbName(_name_), _create_,             \
+                           (uint16_t)SoNode::getNextActionMethodIndex());                          \
+    SoNode::incNextActionMethodIndex();                                                            \
+    _class_::parentFieldData = _parentclass_::getFieldDataPtr();                                   \
+  } while (0)
+
+// In a constructor: makes the class's field list on first use and marks the node as an
+// extension node (written with a field-description header unless the class says otherwise).
+#define VRML_NODE_CONSTRUCTOR(_class_)                                                             \
+  do {                                                                                             \
+    if (!_class_::fieldData)                                                                       \
+      _class_::fieldData =                                                                         \
+          new SoFieldData(_class_::parentFieldData ? *_class_::parentFieldData : NULL);            \
+    this->isBuiltIn = FALSE;                                                                       \
+  } while (0)
+
+#define VRML_NODE_ADD_FIELD(_field_, _default_)                                                    \
+  do {                                                                                             \
+    this->_field_.setValue _default_;                                                              \
+    this->_field_.setContainer(this);                                                              \
+    if (fieldData->getIndex(this, &this->_field_) < 0)                                             \
+      fieldData->addField(this, #_field_, &this->_field_);                                         \
+  } while (0)
