@@ -338,6 +338,10 @@ bool HeadlessRenderer::render(SoNode *scene, int w, int h, const SbColor &backgr
     GlxWarningFilter filter;
     action->apply(scene);
   }
+  // GL errors raised inside Coin's traversal are Coin's business (its feature probes leave
+  // some behind); only the read-back below decides whether the image is good.
+  while (glGetError() != GL_NO_ERROR) {
+  }
 
   std::vector<unsigned char> raw(static_cast<size_t>(w) * h * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -347,7 +351,7 @@ bool HeadlessRenderer::render(SoNode *scene, int w, int h, const SbColor &backgr
   if (glError != GL_NO_ERROR) {
     char code[32];
     std::snprintf(code, sizeof(code), "0x%04x", static_cast<unsigned>(glError));
-    setError(error, std::string("OpenGL error ") + code + " while rendering");
+    setError(error, std::string("OpenGL error ") + code + " while reading the image back");
     return false;
   }
 
