@@ -64,8 +64,14 @@ std::string redCubeScene(float tx = 0, float ty = 0)
 }
 
 // Pixel column and row (from the top) of a point of the z = 0 plane in redCubeScene's view.
-int columnOf(float x, int w, int h) { return static_cast<int>(w / 2.0f + x * std::min(w, h) / 4.0f); }
-int rowOf(float y, int w, int h) { return static_cast<int>(h / 2.0f - y * std::min(w, h) / 4.0f); }
+int columnOf(float x, int w, int h)
+{
+  return static_cast<int>(w / 2.0f + x * std::min(w, h) / 4.0f);
+}
+int rowOf(float y, int w, int h)
+{
+  return static_cast<int>(h / 2.0f - y * std::min(w, h) / 4.0f);
+}
 
 // Holds a scene read from text for the length of a test.
 struct Scene {
@@ -138,7 +144,8 @@ TEST_F(RendererTest, RedCubeOnBlackAtSeveralSizes)
     const int corners[4][2] = {{0, 0}, {row.w - 1, 0}, {0, row.h - 1}, {row.w - 1, row.h - 1}};
     for (const auto &c : corners) {
       const SbColor corner = renderer.getPixel(c[0], c[1]);
-      EXPECT_TRUE(sameColor(corner, kBlack)) << "corner " << c[0] << "," << c[1] << " " << str(corner);
+      EXPECT_TRUE(sameColor(corner, kBlack))
+          << "corner " << c[0] << "," << c[1] << " " << str(corner);
     }
     // Background pixels are opaque, so that PNG files show the background colour.
     EXPECT_EQ(renderer.getPixels()[3], 255);
@@ -209,7 +216,8 @@ TEST_F(RendererTest, TransparencyBlendsByDefault)
   Scene scene(std::string(kInventorHeader) +
               "\nSeparator { OrthographicCamera { position 0 0 5 height 4 }"
               " LightModel { model BASE_COLOR } Material { diffuseColor 1 0 0 transparency 0.5 }"
-              " Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } FaceSet { numVertices 4 } }");
+              " Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }"
+              " FaceSet { numVertices 4 } }");
   ASSERT_TRUE(scene.root) << scene.errors;
   ASSERT_TRUE(renderer.render(scene.root, 32, 32, SbColor(0, 0, 1), &error)) << error;
   const SbColor centre = renderer.getPixel(16, 16);
@@ -272,7 +280,8 @@ TEST_F(RendererTest, RenderFailuresLeaveNoImage)
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(renderer.render(scene.root, 8, 8, kBlack, &error)) << error;
     error.clear();
-    EXPECT_FALSE(renderer.render(row.withScene ? scene.root : nullptr, row.w, row.h, kBlack, &error));
+    SoNode *root = row.withScene ? scene.root : nullptr;
+    EXPECT_FALSE(renderer.render(root, row.w, row.h, kBlack, &error));
     EXPECT_NE(error, "");
     EXPECT_EQ(renderer.getWidth(), 0);
     EXPECT_EQ(renderer.getHeight(), 0);
@@ -449,7 +458,8 @@ TEST_F(MakeViewableRender, AddedCameraFramesTheScene)
 TEST_F(MakeViewableRender, SceneCameraIsKept)
 {
   renderViewable("OrthographicCamera { position 2 0 5 height 4 }"
-                 " LightModel { model BASE_COLOR } BaseColor { rgb 1 0 0 } Cube { width 1 height 1 }",
+                 " LightModel { model BASE_COLOR } BaseColor { rgb 1 0 0 }"
+                 " Cube { width 1 height 1 }",
                  64, 48);
   EXPECT_TRUE(sameColor(renderer.getPixel(32, 24), kBlack)) << str(renderer.getPixel(32, 24));
   EXPECT_TRUE(sameColor(renderer.getPixel(columnOf(-2, 64, 48), 24), kRed));
@@ -467,7 +477,8 @@ TEST_F(MakeViewableRender, AddedLightShinesAlongTheView)
       {"added camera", ""},
       {"own camera looking along -x",
        "PerspectiveCamera { position 6 0 0 orientation 0 1 0 1.5707963 }"},
-      {"own camera looking down", "PerspectiveCamera { position 0 6 0 orientation 1 0 0 -1.5707963 }"},
+      {"own camera looking down",
+       "PerspectiveCamera { position 0 6 0 orientation 1 0 0 -1.5707963 }"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

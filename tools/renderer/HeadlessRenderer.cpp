@@ -162,7 +162,8 @@ bool SharedContext::create()
                                             EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                             EGL_NONE};
   context = eglCreateContext(display, config, EGL_NO_CONTEXT, compatibilityAttributes);
-  if (context == EGL_NO_CONTEXT) context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT)
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
   if (context == EGL_NO_CONTEXT) {
     failure = eglErrorText("eglCreateContext for OpenGL");
     return false;
