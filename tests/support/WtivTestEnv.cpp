@@ -5,6 +5,7 @@
 #include <vrml/Vrml.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
 
 namespace wtivtest {
 void initAll()
@@ -13,6 +14,8 @@ void initAll()
   Vrml::init();
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
+  // KdMultiButton's initClass is unguarded: a host calls it exactly once.
+  if (KdMultiButton::getClassTypeId() == SoType::badType()) KdMultiButton::initClass();
 }
 
 namespace {
