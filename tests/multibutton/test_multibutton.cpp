@@ -676,19 +676,33 @@ TEST_F(MultiButton, PassStartedInsideAPassIsSkipped)
 {
   // A host sensor that lays the button out whenever its transform changes: the pass's own
   // transform writes call reshape from inside the pass.
+  // The content holds the button too: a nested pass that ran to its end would watch the
+  // content again while the outer pass still writes.
   Rig rig({1, 2});
-  rig.button->attachTo.setValue(contentBox(SbVec3f(0, 0, 0), SbVec3f(4, 2, 1)));
+  SoSeparator *content = contentBox(SbVec3f(0, 0, 0), SbVec3f(4, 2, 1));
+  content->ref();
+  content->insertChild(rig.button.get(), 0);
+  rig.button->attachTo.setValue(content);
   rig.button->reshape();
+  processQueues();
   SoFieldSensor again([](void *data, SoSensor *) { static_cast<KdMultiButton *>(data)->reshape(); },
                       rig.button.get());
   again.setPriority(0);
   again.attach(&rig.xf->translation);
+  const std::string plain = transformText(rig.xf);
   rig.button->passes = 0;
   rig.button->reshape(); // a direct call: the sensor fires inside the pass
   EXPECT_GE(rig.button->passes, 2) << "the host sensor did not fire during the pass";
   EXPECT_LE(rig.button->passes, 8);
+  // A nested pass would rewrite the transform between the outer pass's steps, which then
+  // compose on top of it.
+  EXPECT_EQ(transformText(rig.xf), plain);
   EXPECT_FLOAT_EQ(rig.button->width.getValue(), 4.0f);
+  processQueues();
+  EXPECT_LE(rig.button->passes, 8);
   again.detach();
+  rig.button->attachTo.setValue(nullptr);
+  content->unref();
 }
 
 TEST_F(MultiButton, NewGeometryGraphRebuildsTheTable)
