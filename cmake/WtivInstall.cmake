@@ -17,5 +17,7 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/wtivnodesConfigVersion.cmak
 install(FILES ${CMAKE_BINARY_DIR}/wtivnodesConfig.cmake ${CMAKE_BINARY_DIR}/wtivnodesConfigVersion.cmake
   DESTINATION ${WTIV_CMAKE_DIR})
 
+# The .pc file finds its prefix from its own place, so `cmake --install --prefix P` works.
+file(RELATIVE_PATH WTIV_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wtivnodes.pc.in ${CMAKE_BINARY_DIR}/wtivnodes.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/wtivnodes.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,22 @@
+#pragma once
+// kdscene's subcommands. Each takes the words after its name and returns the exit status:
+// 0 success, 1 the scene could not be read or written, 2 bad usage.
+
+#include <string>
+#include <vector>
+
+namespace kdscene {
+
+enum ExitStatus { kOk = 0, kSceneError = 1, kUsageError = 2 };
+
+int runLayout(const std::vector<std::string> &args);
+int runConvert(const std::vector<std::string> &args);
+int runRender(const std::vector<std::string> &args);
+int runView(const std::vector<std::string> &args);
+
+/// The help text of one subcommand, or of the tool for "".
+std::string usage(const std::string &command);
+/// Prints "kdscene <command>: <message>" and the subcommand's usage line to standard error.
+int usageError(const std::string &command, const std::string &message);
+
+} // namespace kdscene

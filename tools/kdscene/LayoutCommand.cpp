@@ -1,0 +1,30 @@
+// kdscene layout: what the layout made of every button and text node.
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "SceneFile.h"
+#include "Toolkit.h"
+
+#include <Inventor/nodes/SoSeparator.h>
+#include <iostream>
+#include <vrml/VrmlCountAction.h>
+
+namespace kdscene {
+
+int runLayout(const std::vector<std::string> &args)
+{
+  CommandLine cl(args, {"--json"}, {});
+  if (!cl.ok()) return usageError("layout", cl.getError());
+  if (cl.positional().size() != 1) return usageError("layout", "expects exactly one FILE");
+
+  initToolkit();
+  SoSeparator *root = SceneFile::readReporting(cl.positional()[0]);
+  if (!root) return kSceneError;
+  VrmlCountAction count;
+  count.apply(root);
+  std::cout << "scene: " << count.getTotalCount() << " nodes\n";
+  root->unref();
+  return kOk;
+}
+
+} // namespace kdscene

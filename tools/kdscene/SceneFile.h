@@ -1,0 +1,35 @@
+#pragma once
+// Reading and writing whole scene files for the tool.
+
+#include <string>
+
+class SoNode;
+class SoSeparator;
+
+namespace kdscene {
+
+/// File formats the tool writes.
+enum class Format { Inventor, Vrml2, StrictVrml };
+
+/*!
+  Reads a scene from a file or, for "-", from standard input. Coin's read errors are
+  collected as Coin reports them (with file and line) and handed to the caller. After a
+  successful read every KdMultiButton is laid out and the sensor queues are processed, so
+  what the tool reports, writes and draws is laid out.
+*/
+class SceneFile {
+public:
+  /// Reads `path`; returns the scene referenced once, or NULL with `errors` filled in.
+  static SoSeparator *read(const std::string &path, std::string &errors);
+  /// As read(), printing Coin's messages to standard error, and a last line
+  /// "kdscene: cannot read PATH" when the read fails.
+  static SoSeparator *readReporting(const std::string &path);
+  /// Runs a layout pass of every button in the scene and empties the sensor queues.
+  static void layOut(SoNode *root);
+  /// Writes the scene in the given format; "-" writes to standard output. On failure
+  /// returns false with `error` set. `notes` receives what a strict VRML write left out.
+  static bool write(SoNode *root, const std::string &path, Format format, std::string &error,
+                    std::string &notes);
+};
+
+} // namespace kdscene

@@ -1,0 +1,417 @@
+/*!
+  \class HeadlessRenderer
+  Offscreen rendering with no window system. Coin's own SoOffscreenRenderer needs GLX (it fails
+  on indirect GLX and crashes with no display), so this class makes an EGL context on Mesa's
+  surfaceless platform, renders into a framebuffer object with an SoGLRenderAction, and reads the
+  pixels back with glReadPixels (rows flipped so that the top row comes first).
+
+  The context is a compatibility (legacy) OpenGL context because Coin draws with fixed-function
+  GL. It is made once per process and never destroyed: Coin keeps per-context state (GL glue,
+  display lists, texture objects) under the cache context number, and both live as long as the
+  process.
+*/
+
+#include "HeadlessRenderer.h"
+
+#define EGL_NO_X11 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <Inventor/C/base/string.h>
+#include <Inventor/C/errors/debugerror.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/nodes/SoNode.h>
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void setError(std::string *error, const std::string &message)
+{
+  if (error) *error = message;
+}
+
+std::string eglErrorText(const char *what)
+{
+  char code[32];
+  std::snprintf(code, sizeof(code), "0x%04x", static_cast<unsigned>(eglGetError()));
+  return std::string(what) + " failed (EGL error " + code + ")";
+}
+
+// The framebuffer-object entry points, looked up once through EGL (the GL headers declare them
+// only as extension prototypes).
+struct FramebufferFunctions {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+
+  template <typename F> static bool load(F &f, const char *name)
+  {
+    f = reinterpret_cast<F>(eglGetProcAddress(name));
+    return f != nullptr;
+  }
+  bool loadAll()
+  {
+    return load(genFramebuffers, "glGenFramebuffers") &&
+           load(deleteFramebuffers, "glDeleteFramebuffers") &&
+           load(bindFramebuffer, "glBindFramebuffer") &&
+           load(genRenderbuffers, "glGenRenderbuffers") &&
+           load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           load(bindRenderbuffer, "glBindRenderbuffer") &&
+           load(renderbufferStorage, "glRenderbufferStorage") &&
+           load(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           load(checkFramebufferStatus, "glCheckFramebufferStatus");
+  }
+};
+
+// The one EGL context of the process, shared by every renderer.
+struct SharedContext {
+  bool tried = false;
+  bool ready = false;
+  std::string failure;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  uint32_t cacheContext = 0;
+  GLint maxSize = 0;
+  FramebufferFunctions gl;
+
+  bool create();
+  bool makeCurrent(std::string *error);
+};
+
+SharedContext &sharedContext()
+{
+  static SharedContext shared;
+  return shared;
+}
+
+bool hasExtension(const char *list, const char *name)
+{
+  if (!list) return false;
+  const size_t len = std::strlen(name);
+  for (const char *p = list; (p = std::strstr(p, name)) != nullptr; p += len) {
+    if ((p == list || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) return true;
+  }
+  return false;
+}
+
+bool SharedContext::create()
+{
+  const char *clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing)";
+    return false;
+  }
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    failure = "EGL has no eglGetPlatformDisplayEXT";
+    return false;
+  }
+  display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) {
+    failure = eglErrorText("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)");
+    return false;
+  }
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(display, &major, &minor)) {
+    failure = eglErrorText("eglInitialize on the surfaceless platform");
+    display = EGL_NO_DISPLAY;
+    return false;
+  }
+  const char *displayExtensions = eglQueryString(display, EGL_EXTENSIONS);
+  if (!hasExtension(displayExtensions, "EGL_KHR_surfaceless_context")) {
+    failure = "EGL display cannot make a context current without a surface "
+              "(EGL_KHR_surfaceless_context missing)";
+    return false;
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    failure = eglErrorText("eglBindAPI(EGL_OPENGL_API)");
+    return false;
+  }
+
+  // Any config that renders desktop OpenGL; the context draws only into framebuffer objects.
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configCount = 0;
+  if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+    if (!hasExtension(displayExtensions, "EGL_KHR_no_config_context")) {
+      failure = "EGL offers no config for desktop OpenGL";
+      return false;
+    }
+    config = EGL_NO_CONFIG_KHR;
+  }
+
+  // Coin draws with fixed-function GL: ask for a compatibility profile, or take the default
+  // context (legacy GL) where the profile attribute is not understood.
+  const EGLint compatibilityAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                            EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                            EGL_NONE};
+  context = eglCreateContext(display, config, EGL_NO_CONTEXT, compatibilityAttributes);
+  if (context == EGL_NO_CONTEXT)
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    failure = eglErrorText("eglCreateContext for OpenGL");
+    return false;
+  }
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    failure = eglErrorText("eglMakeCurrent with no surface");
+    return false;
+  }
+  if (!gl.loadAll()) {
+    failure = "OpenGL context has no framebuffer objects";
+    return false;
+  }
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+  cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
+  return true;
+}
+
+bool SharedContext::makeCurrent(std::string *error)
+{
+  if (eglGetCurrentContext() == context) return true;
+  if (eglBindAPI(EGL_OPENGL_API) &&
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    return true;
+  setError(error, eglErrorText("eglMakeCurrent with no surface"));
+  return false;
+}
+
+// While a render runs, drops the one warning Coin's GL glue posts for every context that is not
+// a GLX context ("Couldn't get current GLX context"; Coin then assumes direct rendering, which
+// is right here) and hands every other message on to the handler that was installed before.
+class GlxWarningFilter {
+public:
+  GlxWarningFilter() : savedHandler(cc_debugerror_get_handler(&savedData))
+  {
+    cc_debugerror_set_handler_callback(&GlxWarningFilter::handle, this);
+  }
+  ~GlxWarningFilter() { cc_debugerror_set_handler_callback(savedHandler, savedData); }
+  GlxWarningFilter(const GlxWarningFilter &) = delete;
+  GlxWarningFilter &operator=(const GlxWarningFilter &) = delete;
+
+private:
+  static void handle(const cc_debugerror *error, void *data)
+  {
+    const GlxWarningFilter *self = static_cast<const GlxWarningFilter *>(data);
+    const cc_string *text = cc_error_get_debug_string(&error->super);
+    const char *chars = text ? cc_string_get_text(text) : nullptr;
+    if (chars && std::strstr(chars, "Couldn't get current GLX context")) return;
+    if (self->savedHandler) self->savedHandler(error, self->savedData);
+  }
+
+  void *savedData = nullptr;
+  cc_debugerror_cb *savedHandler;
+};
+
+} // namespace
+
+HeadlessRenderer::HeadlessRenderer()
+    : action(nullptr), transparencyType(SoGLRenderAction::SORTED_OBJECT_BLEND), framebuffer(0),
+      colorBuffer(0), depthBuffer(0), bufferWidth(0), bufferHeight(0), width(0), height(0)
+{
+}
+
+HeadlessRenderer::~HeadlessRenderer()
+{
+  releaseFramebuffer();
+  delete action;
+}
+
+bool HeadlessRenderer::init(std::string *error)
+{
+  SharedContext &shared = sharedContext();
+  if (!shared.tried) {
+    shared.tried = true;
+    shared.ready = shared.create();
+  }
+  if (!shared.ready) setError(error, shared.failure);
+  return shared.ready;
+}
+
+void HeadlessRenderer::setTransparencyType(SoGLRenderAction::TransparencyType type)
+{
+  transparencyType = type;
+}
+
+bool HeadlessRenderer::prepareFramebuffer(int w, int h, std::string *error)
+{
+  SharedContext &shared = sharedContext();
+  const FramebufferFunctions &gl = shared.gl;
+  if (framebuffer && bufferWidth == w && bufferHeight == h) {
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+  }
+  releaseFramebuffer();
+  gl.genFramebuffers(1, &framebuffer);
+  gl.genRenderbuffers(1, &colorBuffer);
+  gl.genRenderbuffers(1, &depthBuffer);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+  gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+  gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+  const GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    char code[32];
+    std::snprintf(code, sizeof(code), "0x%04x", static_cast<unsigned>(status));
+    setError(error, std::string("framebuffer object incomplete (status ") + code + ")");
+    releaseFramebuffer();
+    return false;
+  }
+  bufferWidth = w;
+  bufferHeight = h;
+  return true;
+}
+
+void HeadlessRenderer::releaseFramebuffer()
+{
+  if (!framebuffer && !colorBuffer && !depthBuffer) return;
+  SharedContext &shared = sharedContext();
+  // The objects belong to the shared context; it must be current to delete them.
+  if (shared.ready && shared.makeCurrent(nullptr)) {
+    shared.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    shared.gl.deleteFramebuffers(1, &framebuffer);
+    shared.gl.deleteRenderbuffers(1, &colorBuffer);
+    shared.gl.deleteRenderbuffers(1, &depthBuffer);
+  }
+  framebuffer = colorBuffer = depthBuffer = 0;
+  bufferWidth = bufferHeight = 0;
+}
+
+bool HeadlessRenderer::render(SoNode *scene, int w, int h, const SbColor &background,
+                              std::string *error)
+{
+  width = height = 0;
+  pixels.clear();
+  if (!scene) {
+    setError(error, "no scene to render");
+    return false;
+  }
+  if (!init(error)) return false;
+  SharedContext &shared = sharedContext();
+  if (w <= 0 || h <= 0 || w > shared.maxSize || h > shared.maxSize) {
+    setError(error, "image size " + std::to_string(w) + "x" + std::to_string(h) +
+                        " out of range (1.." + std::to_string(shared.maxSize) + ")");
+    return false;
+  }
+  if (!shared.makeCurrent(error)) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (!prepareFramebuffer(w, h, error)) return false;
+
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glViewport(0, 0, w, h);
+  glClearColor(background[0], background[1], background[2], 1.0f);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Every render starts from identity matrices, whatever the last one left: a light placed
+  // before the camera is then given in eye space (see makeViewable()).
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  if (!action) action = new SoGLRenderAction(SbViewportRegion(w, h));
+  action->setViewportRegion(SbViewportRegion(static_cast<short>(w), static_cast<short>(h)));
+  action->setCacheContext(shared.cacheContext);
+  action->setTransparencyType(transparencyType);
+  {
+    GlxWarningFilter filter;
+    action->apply(scene);
+  }
+  // GL errors raised inside Coin's traversal are Coin's business (its feature probes leave
+  // some behind); only the read-back below decides whether the image is good.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+
+  std::vector<unsigned char> raw(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  const GLenum glError = glGetError();
+  shared.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (glError != GL_NO_ERROR) {
+    char code[32];
+    std::snprintf(code, sizeof(code), "0x%04x", static_cast<unsigned>(glError));
+    setError(error, std::string("OpenGL error ") + code + " while reading the image back");
+    return false;
+  }
+
+  // GL's first row is the bottom one; the image keeps the top row first.
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  pixels.resize(raw.size());
+  for (int row = 0; row < h; ++row)
+    std::memcpy(&pixels[row * rowBytes], &raw[(h - 1 - row) * rowBytes], rowBytes);
+  width = w;
+  height = h;
+  return true;
+}
+
+SbColor HeadlessRenderer::getPixel(int x, int y) const
+{
+  if (x < 0 || y < 0 || x >= width || y >= height) return SbColor(0, 0, 0);
+  const unsigned char *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  return SbColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+}
+
+bool HeadlessRenderer::writePng(const std::string &path, std::string *error) const
+{
+  if (pixels.empty()) {
+    setError(error, "no image to write: nothing has been rendered");
+    return false;
+  }
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    setError(error, "cannot open " + path + " for writing: " + std::strerror(errno));
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    setError(error, "libpng could not start writing " + path);
+    return false;
+  }
+  std::vector<png_bytep> rows(height);
+  for (int row = 0; row < height; ++row)
+    rows[row] = const_cast<png_bytep>(&pixels[static_cast<size_t>(row) * width * 4]);
+  volatile bool ok = false;
+  // libpng reports errors by longjmp: nothing with a destructor is created below this point.
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  const bool closed = std::fclose(file) == 0;
+  if (!ok || !closed) {
+    setError(error, "writing " + path + " failed" + (closed ? "" : std::string(": ") +
+                                                                      std::strerror(errno)));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// HeadlessRenderer: renders a Coin scene into an offscreen RGBA image, with no X server.
+
+#include <Inventor/SbColor.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <string>
+#include <vector>
+
+class SoNode;
+
+/*!
+  Renders a scene graph into a framebuffer object of an EGL surfaceless context (Mesa) and
+  keeps the pixels for reading or writing as PNG.
+
+  All renderers of a process share one EGL context, created by the first init() and kept for
+  the life of the process, and one Coin cache context, so that Coin's display lists and
+  textures stay valid from one render to the next. Each renderer owns its framebuffer object;
+  the object is kept while the size stays the same and deleted with the renderer.
+
+  The scene is rendered as it is: it needs a camera and a light of its own (see
+  makeViewable() in ViewSetup.h for scenes without them).
+*/
+class HeadlessRenderer {
+public:
+  HeadlessRenderer();
+  ~HeadlessRenderer();
+  HeadlessRenderer(const HeadlessRenderer &) = delete;
+  HeadlessRenderer &operator=(const HeadlessRenderer &) = delete;
+
+  /// Makes sure the process's EGL context exists. Cheap after the first call. Returns FALSE
+  /// and sets *error (when error is not NULL) when there is no usable EGL device; a failure
+  /// is remembered and reported again by later calls.
+  bool init(std::string *error);
+
+  /// Renders scene into a width x height image cleared to background (opaque). Calls init()
+  /// when needed. On failure returns FALSE, sets *error and leaves the image empty.
+  bool render(SoNode *scene, int width, int height, const SbColor &background,
+              std::string *error);
+
+  /// Transparency handling of the render action; SORTED_OBJECT_BLEND unless set.
+  void setTransparencyType(SoGLRenderAction::TransparencyType type);
+  SoGLRenderAction::TransparencyType getTransparencyType() const { return transparencyType; }
+
+  /// Size of the last successful render; 0 x 0 before the first or after a failure.
+  int getWidth() const { return width; }
+  int getHeight() const { return height; }
+
+  /// The image as RGBA bytes, width * height * 4 of them, top row first.
+  const std::vector<unsigned char> &getPixels() const { return pixels; }
+
+  /// The colour at column x (from the left) and row y (from the top), components 0..1.
+  /// Black for a position outside the image.
+  SbColor getPixel(int x, int y) const;
+
+  /// Writes the image as an 8-bit RGBA PNG file. Returns FALSE and sets *error when there is
+  /// no image or the file cannot be written.
+  bool writePng(const std::string &path, std::string *error) const;
+
+private:
+  bool prepareFramebuffer(int w, int h, std::string *error);
+  void releaseFramebuffer();
+
+  SoGLRenderAction *action;
+  SoGLRenderAction::TransparencyType transparencyType;
+  unsigned int framebuffer, colorBuffer, depthBuffer;
+  int bufferWidth, bufferHeight;
+  int width, height;
+  std::vector<unsigned char> pixels;
+};
