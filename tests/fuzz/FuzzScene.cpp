@@ -1,0 +1,568 @@
+/*
+  The fuzz harness proper: one input read as a scene in three ways and run through what a
+  host does with a scene it has read. The libFuzzer entry point (fuzz_scene.cpp) and the
+  replay tests (tests/reliability) both call runScene(), so every fixture in the corpus and
+  in tests/fuzz/regressions/ also runs in the ordinary and the sanitizer test builds.
+
+  Before anything is applied the harness walks the scene (children and node-valued fields)
+  and leaves alone what Coin itself cannot survive, whoever reads it:
+  - graphs that reach themselves through a path that every traversal follows (a group
+    holding itself), which overflow Coin's recursive traversal;
+  - graphs whose traversal is exponentially larger than the file (USE of USE of USE...);
+  - constructs that make Coin open files or run other programs (File, Inline, textures
+    with a file name, scripts, shaders, sounds) and SoArray, whose element counts make a
+    bounding box of a few bytes take hours.
+  A cycle that runs through a field no traversal follows (`attachTo`, `alternateRep`,
+  `fontStyle`) or through a text node's `alternateImage` (the text node's traversal stops
+  when it reaches itself) is kept and run like any other scene; afterwards the harness takes
+  the cycle apart so that the scene is freed and LeakSanitizer sees only real leaks.
+*/
+
+#include "FuzzScene.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/SoOutput.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/actions/SoWriteAction.h>
+#include <Inventor/errors/SoDebugError.h>
+#include <Inventor/errors/SoMemoryError.h>
+#include <Inventor/errors/SoReadError.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/lists/SoFieldList.h>
+#include <Inventor/lists/SoNodeList.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
+#include <Inventor/nodes/SoTransformSeparator.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <vrml/Vrml.h>
+#include <vrml/VrmlCountAction.h>
+#include <vrml/VrmlNode.h>
+#include <wtivnodes/KdBMRenderOptions.h>
+#include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdTextGraph.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace wtivfuzz {
+namespace {
+
+// Traversal paths a scene may have before the harness leaves it alone: a few thousand
+// nodes' worth, enough for every real scene in the corpus, small enough for fast runs.
+const double kMaxPaths = 20000.0;
+// Layout passes measure their content: buttons times paths is bounded the same way.
+const double kMaxLayoutWork = 200000.0;
+// Rounds of the delay queue after the layout; a chain of passes ends after two.
+const int kDelayRounds = 8;
+
+void silentError(const SoError *, void *) {}
+
+// Identifiers the harness refuses, whole words only ("alternateImage" is not "Image").
+const char *const kSteeredWords[] = {
+    // Coin opens files or URLs for these.
+    "File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline", "Image", "SoImage",
+    "Texture2", "SoTexture2", "Texture3", "SoTexture3", "ImageTexture", "MovieTexture",
+    "TextureCubeMap", "SoTextureCubeMap", "SceneTexture2", "SoSceneTexture2", "BumpMap",
+    "SoBumpMap", "Script", "ShaderProgram", "ShaderObject", "VertexShader", "FragmentShader",
+    "GeometryShader", "SoShaderProgram", "SoVertexShader", "SoFragmentShader",
+    "SoGeometryShader", "AudioClip", "Sound", "SoVRMLAudioClip", "SoVRMLSound", "filename",
+    "url",
+    // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
+    "Array", "SoArray",
+    // Coin's SoText3::generatePrimitives indexes its profile list with -1 when every profile
+    // has no vertex (ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }).
+    "LinearProfile", "SoLinearProfile", "NurbsProfile", "SoNurbsProfile",
+};
+
+bool isIdentChar(char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Characters that end a name in Coin's reader (besides white space and control characters).
+bool endsName(char c)
+{
+  return (unsigned char)c <= ' ' || c == 127 || std::strchr("{}[]\"'#+.\\=,", c) != NULL;
+}
+
+// The text as Coin's tokenizer sees it, with strings and comments blanked out, so that the
+// scans below see only syntax.
+std::string syntaxOnly(const std::string &text)
+{
+  std::string out(text);
+  size_t i = 0;
+  while (i < out.size()) {
+    if (out[i] == '#') {
+      while (i < out.size() && out[i] != '\n' && out[i] != '\r') out[i++] = ' ';
+    } else if (out[i] == '"') {
+      out[i++] = ' ';
+      while (i < out.size() && out[i] != '"') {
+        if (out[i] == '\\' && i + 1 < out.size()) out[i++] = ' ';
+        out[i++] = ' ';
+      }
+      if (i < out.size()) out[i++] = ' ';
+    } else {
+      i++;
+    }
+  }
+  return out;
+}
+
+// A node that USEs itself from inside a node nested in its own body: when the read then
+// fails in that inner node, Coin's reader frees the outer node while it is still reading
+// it (smallest case: "DEF B Separator { Separator { USE B"). Returns the text with every
+// such USE replaced by an empty group, or an empty string when there is none.
+std::string withoutSelfUse(const std::string &text)
+{
+  const std::string syntax = syntaxOnly(text);
+  std::vector<std::pair<size_t, size_t>> uses; // offset and length of each keyword and name
+  struct Open {
+    std::string name;
+    int depth; // brace depth inside the named node's body
+  };
+  std::vector<Open> open;
+  std::string pendingDef;
+  int depth = 0;
+  size_t i = 0;
+  auto word = [&](size_t from, size_t &to) {
+    to = from;
+    while (to < syntax.size() && !endsName(syntax[to])) to++;
+    return syntax.substr(from, to - from);
+  };
+  auto skipSpace = [&](size_t from) {
+    while (from < syntax.size() && (unsigned char)syntax[from] <= ' ') from++;
+    return from;
+  };
+  while (i < syntax.size()) {
+    const char c = syntax[i];
+    if (c == '{') {
+      depth++;
+      if (!pendingDef.empty()) open.push_back({pendingDef, depth});
+      pendingDef.clear();
+      i++;
+    } else if (c == '}') {
+      while (!open.empty() && open.back().depth >= depth) open.pop_back();
+      depth--;
+      i++;
+    } else if (endsName(c)) {
+      i++;
+    } else {
+      size_t end;
+      const std::string w = word(i, end);
+      if (w == "DEF" || w == "USE") {
+        size_t nameEnd;
+        const size_t nameStart = skipSpace(end);
+        const std::string name = word(nameStart, nameEnd);
+        if (w == "DEF") {
+          // Coin reads a DEF name as an identifier: letters, digits, '_' (and, in VRML 2.0
+          // files, a few more characters: taking fewer errs on the safe side).
+          size_t k = 0;
+          while (k < name.size() && (isIdentChar(name[k]) || name[k] == '-')) k++;
+          pendingDef = name.substr(0, k);
+        } else {
+          for (const Open &o : open) {
+            // Directly in the node's own body (depth == o.depth) the USE is read as a field
+            // value of the node itself, which Coin survives; deeper it is not. Which of
+            // the characters after the name Coin takes as part of it depends on the file
+            // kind, so a USE word that starts with the name counts.
+            if (!o.name.empty() && name.compare(0, o.name.size(), o.name) == 0 &&
+                depth > o.depth) {
+              // The keyword becomes "Group" and the name "{ }"; what lies around them stays,
+              // so that the text reads the same up to the same point.
+              uses.push_back({nameStart, o.name.size()});
+              uses.push_back({i, 3});
+              break;
+            }
+          }
+        }
+        i = nameEnd;
+      } else {
+        i = end;
+      }
+    }
+  }
+  if (uses.empty()) return std::string();
+  std::string out(text);
+  std::sort(uses.begin(), uses.end());
+  for (size_t u = uses.size(); u-- > 0;)
+    out.replace(uses[u].first, uses[u].second, (u % 2 == 0) ? "Group" : "{ }");
+  return out;
+}
+
+// One edge of the scene as the walker sees it.
+enum class EdgeKind {
+  Child,     // getChildren(): every traversal follows it
+  Traversed, // a node-valued field whose node is traversed, or may be
+  Guarded,   // a text node's alternateImage: traversal stops where the node reaches itself
+  Untraversed, // attachTo, alternateRep, fontStyle: measured or stored, never traversed
+};
+
+struct Edge {
+  SoNode *to;
+  EdgeKind kind;
+};
+
+EdgeKind fieldKind(SoNode *owner, const SbName &name)
+{
+  if (owner->isOfType(KdMultiButton::getClassTypeId())) {
+    if (name == "attachTo") return EdgeKind::Untraversed;
+  } else if (owner->isOfType(KdTextGraph::getClassTypeId())) {
+    if (name == "alternateRep" || name == "fontStyle") return EdgeKind::Untraversed;
+    if (name == "alternateImage") return EdgeKind::Guarded;
+  }
+  return EdgeKind::Traversed;
+}
+
+void edgesOf(SoNode *node, std::vector<Edge> &edges)
+{
+  edges.clear();
+  if (SoChildList *children = node->getChildren()) {
+    for (int i = 0; i < children->getLength(); i++) {
+      if ((*children)[i]) edges.push_back({(*children)[i], EdgeKind::Child});
+    }
+  }
+  SoFieldList fields;
+  node->getFields(fields);
+  for (int i = 0; i < fields.getLength(); i++) {
+    SoField *field = fields[i];
+    SbName name;
+    node->getFieldName(field, name);
+    if (field->isOfType(SoSFNode::getClassTypeId())) {
+      SoNode *held = static_cast<SoSFNode *>(field)->getValue();
+      if (held) edges.push_back({held, fieldKind(node, name)});
+    } else if (field->isOfType(SoMFNode::getClassTypeId())) {
+      SoMFNode *list = static_cast<SoMFNode *>(field);
+      for (int j = 0; j < list->getNum(); j++) {
+        if ((*list)[j]) edges.push_back({(*list)[j], fieldKind(node, name)});
+      }
+    }
+  }
+}
+
+// Everything the harness learns about a scene before it applies anything.
+struct SceneMap {
+  std::vector<SoNode *> nodes;   // every node reached, once each, in discovery order
+  bool cyclic = false;           // some node reaches itself
+  bool unsafeCycle = false;      // ... through edges that a traversal follows all the way
+  double paths = 0.0;            // traversal paths below the root (saturating)
+};
+
+// Iterative depth-first walk: input nesting can be deep, the walker must not be the one
+// that overflows the stack.
+void walk(SoNode *root, SceneMap &map)
+{
+  struct Frame {
+    SoNode *node;
+    std::vector<Edge> edges;
+    size_t next;
+    EdgeKind via; // the edge this frame was entered by
+  };
+  enum Mark { OnStack, Done };
+  std::unordered_map<SoNode *, Mark> marks;
+  std::unordered_map<SoNode *, double> paths;
+  std::vector<Frame> stack;
+
+  auto enter = [&](SoNode *node, EdgeKind via) {
+    marks[node] = OnStack;
+    map.nodes.push_back(node);
+    stack.push_back({node, {}, 0, via});
+    edgesOf(node, stack.back().edges);
+  };
+  enter(root, EdgeKind::Child);
+
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next < top.edges.size()) {
+      const Edge edge = top.edges[top.next++];
+      auto found = marks.find(edge.to);
+      if (found == marks.end()) {
+        enter(edge.to, edge.kind);
+      } else if (found->second == OnStack) {
+        map.cyclic = true;
+        // The cycle is the closing edge plus the frames above edge.to on the stack.
+        bool broken = edge.kind == EdgeKind::Guarded || edge.kind == EdgeKind::Untraversed;
+        for (size_t i = stack.size(); i-- > 0 && stack[i].node != edge.to;) {
+          if (stack[i].via == EdgeKind::Guarded || stack[i].via == EdgeKind::Untraversed)
+            broken = true;
+        }
+        if (!broken) map.unsafeCycle = true;
+      }
+      continue;
+    }
+    // All edges done: paths through this node, counting every edge a traversal may take
+    // (an over-estimate that errs on the safe side).
+    double count = 1.0;
+    for (const Edge &edge : top.edges) {
+      auto p = paths.find(edge.to);
+      count += (p != paths.end()) ? p->second : 1.0;
+      if (count > 1e12) count = 1e12;
+    }
+    paths[top.node] = count;
+    marks[top.node] = Done;
+    stack.pop_back();
+  }
+  map.paths = paths[root];
+}
+
+// Removes every node-to-node link of the walked nodes, so that the cycles in them no longer
+// keep their nodes alive.
+void takeApart(const std::vector<SoNode *> &nodes)
+{
+  // Each node is held while links are cut, so that none is freed under the loop.
+  for (SoNode *node : nodes) node->ref();
+  for (SoNode *node : nodes) {
+    if (node->isOfType(SoGroup::getClassTypeId())) static_cast<SoGroup *>(node)->removeAllChildren();
+    SoFieldList fields;
+    node->getFields(fields);
+    for (int i = 0; i < fields.getLength(); i++) {
+      SoField *field = fields[i];
+      if (field->isOfType(SoSFNode::getClassTypeId()))
+        static_cast<SoSFNode *>(field)->setValue(NULL);
+      else if (field->isOfType(SoMFNode::getClassTypeId()))
+        static_cast<SoMFNode *>(field)->setNum(0);
+    }
+  }
+  for (SoNode *node : nodes) node->unref();
+}
+
+void processDelayQueue()
+{
+  SoSensorManager *sensors = SoDB::getSensorManager();
+  for (int round = 0; round < kDelayRounds && sensors->isDelaySensorPending(); round++)
+    sensors->processDelayQueue(FALSE);
+}
+
+void writeToMemory(SoNode *root, const char *header)
+{
+  SoOutput out;
+  out.setBuffer(malloc(1024), 1024, realloc);
+  if (header) out.setHeaderString(header);
+  SoWriteAction write(&out);
+  write.apply(root);
+  void *buffer = NULL;
+  size_t size = 0;
+  out.getBuffer(buffer, size);
+  free(buffer);
+}
+
+SoCallbackAction::Response countNode(void *data, SoCallbackAction *, const SoNode *)
+{
+  ++*static_cast<int *>(data);
+  return SoCallbackAction::CONTINUE;
+}
+
+void countTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *,
+                   const SoPrimitiveVertex *, const SoPrimitiveVertex *)
+{
+  ++*static_cast<int *>(data);
+}
+
+void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
+{
+  // Every button and text node of the scene, also those only held in fields (attachTo,
+  // alternateImage), which no search reaches. Held by the list while the work below edits
+  // the scene.
+  SoNodeList buttons, texts;
+  for (SoNode *node : map.nodes) {
+    if (node->isOfType(KdMultiButton::getClassTypeId())) buttons.append(node);
+    if (node->isOfType(KdTextGraph::getClassTypeId())) texts.append(node);
+  }
+
+  SoSearchAction search;
+  search.setType(KdTextGraph::getClassTypeId());
+  search.setInterest(SoSearchAction::ALL);
+  search.setSearchingAll(TRUE);
+  search.apply(root);
+  search.reset();
+  search.setType(KdMultiButton::getClassTypeId());
+  search.setInterest(SoSearchAction::ALL);
+  search.apply(root);
+
+  SbViewportRegion viewport(640, 480);
+  SoGetBoundingBoxAction bbox(viewport);
+  bbox.apply(root);
+  const SbBox3f box = bbox.getBoundingBox();
+
+  int calls = 0;
+  SoCallbackAction callback(viewport);
+  callback.addPreCallback(SoNode::getClassTypeId(), countNode, &calls);
+  callback.addTriangleCallback(SoShape::getClassTypeId(), countTriangle, &calls);
+  callback.apply(root);
+
+  SoRayPickAction pick(viewport);
+  SbVec3f centre(0.0f, 0.0f, 0.0f);
+  if (!box.isEmpty()) centre = box.getCenter();
+  pick.setRay(centre + SbVec3f(0.0f, 0.0f, 1000.0f), SbVec3f(0.0f, 0.0f, -1.0f));
+  pick.setPickAll(TRUE);
+  pick.apply(root);
+
+  VrmlCountAction count;
+  count.apply(root);
+
+  if (buttons.getLength() * map.paths <= kMaxLayoutWork) {
+    for (int i = 0; i < buttons.getLength(); i++)
+      static_cast<KdMultiButton *>(buttons[i])->reshape();
+    stats.buttons += buttons.getLength();
+    processDelayQueue();
+  }
+
+  for (int i = 0; i < texts.getLength(); i++)
+    static_cast<VrmlNode *>(static_cast<KdTextGraph *>(texts[i]))->strictVrmlReplacement();
+  stats.texts += texts.getLength();
+
+  writeToMemory(root, NULL);
+  writeToMemory(root, "#VRML V2.0 utf8");
+
+  SoNode *copy = root->copy(FALSE);
+  copy->ref();
+  bbox.apply(copy);
+  copy->unref();
+  copy = root->copy(TRUE);
+  copy->ref();
+  copy->unref();
+
+  processDelayQueue();
+}
+
+// TRUE when Coin reads `text` into a scene.
+bool readsCleanly(const std::string &text)
+{
+  SoInput in;
+  in.setBuffer(text.data(), text.size());
+  SoSeparator *root = SoDB::readAll(&in);
+  if (!root) return false;
+  root->ref();
+  SceneMap map;
+  walk(root, map);
+  if (map.cyclic) takeApart(map.nodes);
+  root->unref();
+  return true;
+}
+
+// Scenes that meet a fault of a node class whose fix is pending; each entry names the
+// regression fixture that shows it and goes once the fix is in.
+const char *pendingNodeFix(const SceneMap &map)
+{
+  for (SoNode *node : map.nodes) {
+    // regressions/pending-text3-empty-bevel.iv: an empty `bevelCoords` hands Coin's SoText3
+    // a profile without vertices, which its generatePrimitives cannot take.
+    if (node->isOfType(KdTextGraph::getClassTypeId()) &&
+        static_cast<KdTextGraph *>(node)->bevelCoords.getNum() == 0)
+      return "empty bevelCoords";
+    // regressions/pending-count-transformseparator.iv: VrmlCountAction runs a
+    // TransformSeparator's doAction, which pushes the model matrix element, and the action
+    // does not enable that element.
+    if (node->isOfType(SoTransformSeparator::getClassTypeId())) return "TransformSeparator";
+  }
+  return NULL;
+}
+
+void runOne(const std::string &text, SceneStats &stats)
+{
+  // A self-USE is read only when the same text without it reads: otherwise Coin's reader
+  // would free the node it is reading.
+  const std::string withoutSelf = withoutSelfUse(text);
+  if (!withoutSelf.empty() && !readsCleanly(withoutSelf)) return;
+
+  SoInput in;
+  in.setBuffer(text.data(), text.size());
+  SoSeparator *root = SoDB::readAll(&in);
+  if (!root) return;
+  root->ref();
+  stats.scenesRead++;
+
+  SceneMap map;
+  walk(root, map);
+  if (map.unsafeCycle || map.paths > kMaxPaths || pendingNodeFix(map)) {
+    stats.scenesSkipped++;
+  } else {
+    applyEverything(root, map, stats);
+  }
+  processDelayQueue();
+
+  if (map.cyclic) {
+    // The walk again: the work above may have changed the graph (a text node builds its
+    // hidden graph, a button gets a transform).
+    SceneMap now;
+    walk(root, now);
+    takeApart(now.nodes);
+    stats.cyclic++;
+  }
+  root->unref();
+  processDelayQueue();
+}
+
+} // namespace
+
+void init()
+{
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SoDB::init();
+  Vrml::init();
+  KdInfo::initClass();
+  KdBMRenderOptions::initClass();
+  KdTextGraph::initClass();
+  if (KdMultiButton::getClassTypeId() == SoType::badType()) KdMultiButton::initClass();
+  // Bad input is the point here: Coin's messages would only slow the runs down.
+  SoReadError::setHandlerCallback(silentError, NULL);
+  SoDebugError::setHandlerCallback(silentError, NULL);
+  SoMemoryError::setHandlerCallback(silentError, NULL);
+  SoError::setHandlerCallback(silentError, NULL);
+
+  // Coin loads fontconfig and the default font on the first text it measures; doing that
+  // here keeps it out of the first input's time and memory.
+  static const char warmUp[] = "#Inventor V2.1 ascii\n"
+                               "Separator { KdTextGraph { string \"a\" } Text3 { string \"a\" } }\n";
+  runScene(reinterpret_cast<const uint8_t *>(warmUp), sizeof(warmUp) - 1);
+}
+
+std::string steerReason(const std::string &raw)
+{
+  // Coin leaks the node it has read as a connection's source when the rest of the
+  // connection does not parse ("height 1 = Cube { }"): field connections are left out.
+  // Any '=' counts: what is a string to Coin depends on the field being read.
+  if (raw.find('=') != std::string::npos) return "uses a field connection";
+  const std::string text = syntaxOnly(raw);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!isIdentChar(text[i])) {
+      i++;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && isIdentChar(text[j])) j++;
+    const std::string word = text.substr(i, j - i);
+    for (const char *steered : kSteeredWords) {
+      if (word == steered) return "uses " + word;
+    }
+    i = j;
+  }
+  return std::string();
+}
+
+SceneStats runScene(const uint8_t *data, size_t size)
+{
+  SceneStats stats;
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  if (!steerReason(text).empty()) return stats;
+  runOne(text, stats);
+  runOne(std::string("#Inventor V2.1 ascii\n") + text, stats);
+  runOne(std::string("#VRML V2.0 utf8\n") + text, stats);
+  return stats;
+}
+} // namespace wtivfuzz
