@@ -16,6 +16,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/SoFullPath.h>
 #include <gtest/gtest.h>
+#include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlText.h>
 
@@ -225,6 +226,12 @@ TEST_F(VrmlTextTest, MeasuresWithEveryKindOfFontStyle)
     t->computeBBox(&bba, direct, center);
     EXPECT_TRUE(sameBox(direct, box));
     EXPECT_LT((center - box.getCenter()).length(), 1e-4f);
+
+    // An action whose state has no font elements still gets the box (measured apart).
+    VrmlCountAction ca;
+    SbBox3f apart;
+    t->computeBBox(&ca, apart, center);
+    EXPECT_TRUE(sameBox(apart, box));
     t->unref();
   }
 }
@@ -294,6 +301,11 @@ void onTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a,
   t->box.extendBy(a->getPoint());
   t->box.extendBy(b->getPoint());
   t->box.extendBy(c->getPoint());
+}
+SoCallbackAction::Response generateInstead(void *, SoCallbackAction *action, const SoNode *node)
+{
+  const_cast<VrmlText *>(static_cast<const VrmlText *>(node))->generatePrimitives(action);
+  return SoCallbackAction::PRUNE;
 }
 } // namespace
 
@@ -370,6 +382,18 @@ TEST_F(VrmlTextTest, CallbackActionCollectsTheTriangles)
     const SbBox3f measured = measure(t);
     EXPECT_NEAR(tally.box.getMax()[0], measured.getMax()[0], 0.15f * r.size);
     EXPECT_NEAR(tally.box.getMin()[0], measured.getMin()[0], 0.15f * r.size);
+
+    // generatePrimitives() called by hand, in place of the traversal, sends the same ones.
+    TriangleTally direct;
+    SoCallbackAction byHand;
+    byHand.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &direct);
+    byHand.addPreCallback(VrmlText::getClassTypeId(), generateInstead, nullptr);
+    byHand.apply(t);
+    EXPECT_EQ(direct.triangles, tally.triangles);
+    // An action that has no use for them gets none, and nothing breaks.
+    VrmlCountAction ca;
+    ca.apply(t);
+    t->generatePrimitives(&ca);
 
     // Counted as one text, or as its triangles.
     SoGetPrimitiveCountAction pca;
