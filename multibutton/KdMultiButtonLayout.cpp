@@ -13,17 +13,21 @@
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
 #include <Inventor/sensors/SoNodeSensor.h>
-#if __has_include(<wtivnodes/KdTextGraph.h>) // TEMPORARY until the text graph is merged
+#ifdef WTIV_HAVE_TEXTGRAPH
 #include <wtivnodes/KdTextGraph.h>
-#define KD_TEXT_GRAPH 1
 #else
+// FIXME: stands in for the text graph class until it is part of the tree; its type is the
+// bad type, so every content counts as holding no text. Remove with the definition in
+// CMakeLists.txt once textgraph/ is there.
 class KdTextGraph : public SoNode {
 public:
   static SoType getClassTypeId() { return SoType::badType(); }
   float getFontSize() { return 0; }
   float getSpacing() { return 0; }
   const SbString *getJustify() { return NULL; }
-  struct { int getNum() { return 0; } } string;
+  struct {
+    int getNum() { return 0; }
+  } string;
 };
 #endif
 
