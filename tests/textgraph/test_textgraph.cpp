@@ -1351,3 +1351,25 @@ TEST(Lifecycle, ConnectionsOthersTookFromTheNodeAreCutAndTheirOtherRoutesSurvive
   spacingSource->value = 0.25f;
   EXPECT_FLOAT_EQ(other->spacing.getValue(), 0.25f);
 }
+
+TEST(Lifecycle, ACopyHasItsOwnHiddenGraph)
+{
+  Ref<SoSeparator> root(new SoSeparator);
+  KdTextGraph *tg = new KdTextGraph;
+  tg->string.setValue("original");
+  tg->textType = 1;
+  root->addChild(tg);
+  const Hidden original = built(tg);
+  Ref<SoSeparator> copied(static_cast<SoSeparator *>(root->copy()));
+  KdTextGraph *copy = static_cast<KdTextGraph *>(copied->getChild(0));
+  ASSERT_NE(copy, tg);
+  EXPECT_EQ(copy->getChildren()->getLength(), 0) << "the hidden graph is not copied";
+  const Hidden mine = built(copy);
+  ASSERT_NE(mine.text3, nullptr);
+  EXPECT_NE(mine.text3, original.text3);
+  EXPECT_EQ(strings(mine.text3->string), std::vector<std::string>{"original"});
+  EXPECT_EQ(mine.typeSwitch->whichChild.getValue(), 1);
+  copy->string.setValue("copy");
+  EXPECT_EQ(strings(original.text3->string), std::vector<std::string>{"original"});
+  EXPECT_EQ(strings(mine.text3->string), std::vector<std::string>{"copy"});
+}
