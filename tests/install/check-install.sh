@@ -10,7 +10,7 @@ prefix="$work/prefix"
 fail() { echo "FAIL: $*"; exit 1; }
 for h in wtivnodes/KdInfo.h wtivnodes/KdBMRenderOptions.h wtivnodes/KdSubNode.h \
          vrml/Vrml.h vrml/VrmlNode.h vrml/VrmlGeometry.h vrml/VrmlFontStyle.h vrml/VrmlSFNode.h \
-         vrml/VrmlCountAction.h; do
+         vrml/VrmlCountAction.h vrml/VrmlText.h vrml/VrmlRoute.h vrml/VrmlStrictWriter.h; do
   [ -f "$prefix/include/$h" ] || fail "header $h not installed"
 done
 libdir=$(ls -d "$prefix"/lib*/ | head -n1)
