@@ -57,7 +57,10 @@ PlainRead strictRoundTrip(SoNode *root, std::vector<std::string> *leftOut = null
 
   PlainRead r;
   r.file = slurp(wrl);
-  const std::string cmd = std::string(PLAIN_READER) + " " + wrl + " >" + wrl + ".out 2>" + wrl + ".err";
+  // In the sanitizer build the reader is sanitized too; keep LeakSanitizer's summary of
+  // the suppressions it used off its standard error.
+  const std::string cmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" " +
+                          std::string(PLAIN_READER) + " " + wrl + " >" + wrl + ".out 2>" + wrl + ".err";
   r.status = std::system(cmd.c_str());
   r.out = slurp(wrl + ".out");
   r.err = slurp(wrl + ".err");
