@@ -40,10 +40,12 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoTransformSeparator.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <vrml/Vrml.h>
 #include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlNode.h>
+#include <vrml/VrmlStrictWriter.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
@@ -143,7 +145,9 @@ std::string withoutSelfUse(const std::string &text)
     return syntax.substr(from, to - from);
   };
   auto skipSpace = [&](size_t from) {
-    while (from < syntax.size() && (unsigned char)syntax[from] <= ' ') from++;
+    // Coin's reader takes commas for white space.
+    while (from < syntax.size() && ((unsigned char)syntax[from] <= ' ' || syntax[from] == ','))
+      from++;
     return from;
   };
   while (i < syntax.size()) {
@@ -420,11 +424,24 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   }
 
   for (int i = 0; i < texts.getLength(); i++)
-    static_cast<VrmlNode *>(static_cast<KdTextGraph *>(texts[i]))->strictVrmlReplacement();
+    static_cast<KdTextGraph *>(texts[i])->strictVrmlReplacement();
   stats.texts += texts.getLength();
 
   writeToMemory(root, NULL);
   writeToMemory(root, "#VRML V2.0 utf8");
+
+  {
+    VrmlStrictWriter strict;
+    SoNode *converted = strict.convert(root);
+    if (converted) converted->unref();
+    SoOutput out;
+    out.setBuffer(malloc(1024), 1024, realloc);
+    strict.write(root, &out);
+    void *buffer = NULL;
+    size_t size = 0;
+    out.getBuffer(buffer, size);
+    free(buffer);
+  }
 
   SoNode *copy = root->copy(FALSE);
   copy->ref();
@@ -466,6 +483,14 @@ const char *pendingNodeFix(const SceneMap &map)
     // TransformSeparator's doAction, which pushes the model matrix element, and the action
     // does not enable that element.
     if (node->isOfType(SoTransformSeparator::getClassTypeId())) return "TransformSeparator";
+    // regressions/pending-layout-text-in-vrml-shape.iv: the layout's search finds a text
+    // node that is a VRML Shape's geometry and takes the path's tail, which SoPath gives as
+    // the Shape (its children are hidden), for the text.
+    if (node->isOfType(SoVRMLShape::getClassTypeId()) &&
+        static_cast<SoVRMLShape *>(node)->geometry.getValue() &&
+        static_cast<SoVRMLShape *>(node)->geometry.getValue()->isOfType(
+            KdTextGraph::getClassTypeId()))
+      return "text node as a VRML Shape's geometry";
   }
   return NULL;
 }

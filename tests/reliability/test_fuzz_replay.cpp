@@ -1,0 +1,107 @@
+// The fuzz harness over its seed corpus and every regression fixture, in the ordinary and
+// the sanitizer test builds: a finding once fixed stays fixed without a fuzzer run.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzScene.h"
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string &dir)
+{
+  std::vector<std::string> files;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *entry = readdir(d)) {
+      const std::string name = entry->d_name;
+      if (name[0] == '.' || name == "README.md") continue;
+      files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+std::string contents(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(FuzzReplay, CorpusAndRegressionsRunClean)
+{
+  wtivfuzz::init();
+  int scenes = 0, buttons = 0, texts = 0;
+  for (const char *dir : {"tests/fuzz/corpus", "tests/fuzz/regressions", "examples", "tests/data"}) {
+    for (const std::string &file : filesIn(std::string(WTIV_SOURCE_DIR) + "/" + dir)) {
+      SCOPED_TRACE(file);
+      const std::string text = contents(file);
+      const wtivfuzz::SceneStats stats =
+          wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+      scenes += stats.scenesRead;
+      buttons += stats.buttons;
+      texts += stats.texts;
+    }
+  }
+  // The seeds are meant to reach the nodes: a harness that reads nothing tests nothing.
+  EXPECT_GT(scenes, 20);
+  EXPECT_GT(buttons, 10);
+  EXPECT_GT(texts, 20);
+}
+
+// The constructs the harness steers around are the ones it names, and nothing else.
+TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
+{
+  struct Row {
+    const char *text;
+    bool steered;
+  };
+  const Row rows[] = {
+      {"File { name \"/dev/zero\" }", true},
+      {"Separator { Texture2 { filename \"x.png\" } }", true},
+      {"Inline { url \"x.wrl\" }", true},
+      {"Array { numElements1 100000 Cube { } }", true},
+      {"Transform { translation 0 0 0 = Calculator { } . oA }", true},
+      {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
+      {"KdTextGraph { alternateImage Cube { } }", false},
+      {"KdTextGraph { string \"File\" }", false},
+      {"# File Inline Array\nKdTextGraph { }", false},
+      {"KdMultiButton { attachTo USE B }", false},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(!wtivfuzz::steerReason(row.text).empty(), row.steered) << row.text;
+  }
+}
+
+// Scenes that reach themselves are read, run and taken apart, so that nothing leaks.
+TEST(FuzzReplay, CyclicScenesAreFreed)
+{
+  wtivfuzz::init();
+  const char *const scenes[] = {
+      "DEF A KdTextGraph { textType 2 alternateImage USE A }",
+      "DEF B KdMultiButton { attachTo USE B geometry Separator { Switch { Cube { } } } }",
+      "DEF B KdMultiButton { geometry DEF G Separator { Switch { Cube { } } } attachTo USE G }",
+  };
+  for (const char *scene : scenes) {
+    SCOPED_TRACE(scene);
+    const std::string text = scene;
+    const wtivfuzz::SceneStats stats =
+        wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    EXPECT_EQ(stats.scenesRead, 3);
+    EXPECT_EQ(stats.scenesSkipped, 0) << "a cycle through a field no traversal follows is run";
+  }
+  // A group that holds itself cannot be traversed by Coin: read, left alone, freed.
+  const std::string group = "DEF G Group { Separator { USE G } }";
+  const wtivfuzz::SceneStats stats =
+      wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(group.data()), group.size());
+  EXPECT_EQ(stats.scenesSkipped, stats.scenesRead);
+  EXPECT_GT(stats.cyclic, 0);
+}
+} // namespace
