@@ -174,6 +174,7 @@ TEST(Reliability, ButtonRows)
          EXPECT_GE(s.button->passes, 1);
          EXPECT_LE(s.button->passes, 8) << "an edit should cost a few passes";
          EXPECT_TRUE(std::isfinite(s.button->width.getValue()));
+         s.button->attachTo.setValue(NULL); // the button holds itself: a host breaks that
        }},
       {"attachTo holds the button's geometry",
        [](ButtonScene &s) {
