@@ -94,113 +94,71 @@ bool isIdentChar(char c)
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Characters that end a name in Coin's reader (besides white space and control characters).
-bool endsName(char c)
+// Characters that end a word for the scans below (besides white space and control
+// characters). Coin takes commas for white space.
+bool endsWord(char c)
 {
-  return (unsigned char)c <= ' ' || c == 127 || std::strchr("{}[]\"'#+.\\=,", c) != NULL;
+  return (unsigned char)c <= ' ' || c == 127 || std::strchr("{}[],", c) != NULL;
 }
 
-// The text as Coin's tokenizer sees it, with strings and comments blanked out, so that the
-// scans below see only syntax.
-std::string syntaxOnly(const std::string &text)
+// The words of `text` with their offsets. Strings and comments are not told apart: what a
+// quote or a '#' starts depends on where Coin's reader stands, and a scan that took them
+// for text could miss a node in them. Seeing too many words only ever makes the harness
+// more careful.
+std::vector<std::pair<size_t, std::string>> wordsOf(const std::string &text)
 {
-  std::string out(text);
+  std::vector<std::pair<size_t, std::string>> words;
   size_t i = 0;
-  while (i < out.size()) {
-    if (out[i] == '#') {
-      while (i < out.size() && out[i] != '\n' && out[i] != '\r') out[i++] = ' ';
-    } else if (out[i] == '"') {
-      out[i++] = ' ';
-      while (i < out.size() && out[i] != '"') {
-        if (out[i] == '\\' && i + 1 < out.size()) out[i++] = ' ';
-        out[i++] = ' ';
-      }
-      if (i < out.size()) out[i++] = ' ';
-    } else {
+  while (i < text.size()) {
+    if (endsWord(text[i])) {
       i++;
+      continue;
     }
+    size_t j = i;
+    while (j < text.size() && !endsWord(text[j])) j++;
+    words.push_back({i, text.substr(i, j - i)});
+    i = j;
   }
-  return out;
+  return words;
 }
 
 // A node that USEs itself from inside a node nested in its own body: when the read then
-// fails in that inner node, Coin's reader frees the outer node while it is still reading
-// it (smallest case: "DEF B Separator { Separator { USE B"). Returns the text with every
-// such USE replaced by an empty group, or an empty string when there is none.
-std::string withoutSelfUse(const std::string &text)
+// fails in that inner node, Coin's reader frees the outer node while it is still reading it
+// (smallest case: "DEF B Separator { Separator { USE B"). Returns the text with every USE of
+// a name DEFined before it replaced by an empty group, or an empty string when there is
+// none. (Every such USE, not only those inside their own node: braces inside strings and
+// comments make nesting impossible to tell from the text alone.)
+std::string withoutDefinedUses(const std::string &text, std::vector<std::string> &usedNames)
 {
-  const std::string syntax = syntaxOnly(text);
+  const std::vector<std::pair<size_t, std::string>> words = wordsOf(text);
+  std::vector<std::string> defined;
   std::vector<std::pair<size_t, size_t>> uses; // offset and length of each keyword and name
-  struct Open {
-    std::string name;
-    int depth; // brace depth inside the named node's body
-  };
-  std::vector<Open> open;
-  std::string pendingDef;
-  int depth = 0;
-  size_t i = 0;
-  auto word = [&](size_t from, size_t &to) {
-    to = from;
-    while (to < syntax.size() && !endsName(syntax[to])) to++;
-    return syntax.substr(from, to - from);
-  };
-  auto skipSpace = [&](size_t from) {
-    // Coin's reader takes commas for white space.
-    while (from < syntax.size() && ((unsigned char)syntax[from] <= ' ' || syntax[from] == ','))
-      from++;
-    return from;
-  };
-  while (i < syntax.size()) {
-    const char c = syntax[i];
-    if (c == '{') {
-      depth++;
-      if (!pendingDef.empty()) open.push_back({pendingDef, depth});
-      pendingDef.clear();
-      i++;
-    } else if (c == '}') {
-      while (!open.empty() && open.back().depth >= depth) open.pop_back();
-      depth--;
-      i++;
-    } else if (endsName(c)) {
-      i++;
-    } else {
-      size_t end;
-      const std::string w = word(i, end);
-      if (w == "DEF" || w == "USE") {
-        size_t nameEnd;
-        const size_t nameStart = skipSpace(end);
-        const std::string name = word(nameStart, nameEnd);
-        if (w == "DEF") {
-          // Coin reads a DEF name as an identifier: letters, digits, '_' (and, in VRML 2.0
-          // files, a few more characters: taking fewer errs on the safe side).
-          size_t k = 0;
-          while (k < name.size() && (isIdentChar(name[k]) || name[k] == '-')) k++;
-          pendingDef = name.substr(0, k);
-        } else {
-          for (const Open &o : open) {
-            // Directly in the node's own body (depth == o.depth) the USE is read as a field
-            // value of the node itself, which Coin survives; deeper it is not. Which of
-            // the characters after the name Coin takes as part of it depends on the file
-            // kind, so a USE word that starts with the name counts.
-            if (!o.name.empty() && name.compare(0, o.name.size(), o.name) == 0 &&
-                depth > o.depth) {
-              // The keyword becomes "Group" and the name "{ }"; what lies around them stays,
-              // so that the text reads the same up to the same point.
-              uses.push_back({nameStart, o.name.size()});
-              uses.push_back({i, 3});
-              break;
-            }
-          }
+  for (size_t w = 0; w + 1 < words.size(); w++) {
+    const std::string &word = words[w].second;
+    const std::string &next = words[w + 1].second;
+    if (word == "DEF") {
+      // Coin reads a DEF name as an identifier: letters, digits, '_' (and, in VRML 2.0
+      // files, a few more characters: taking fewer errs on the safe side).
+      size_t k = 0;
+      while (k < next.size() && (isIdentChar(next[k]) || next[k] == '-')) k++;
+      if (k > 0) defined.push_back(next.substr(0, k));
+    } else if (word == "USE") {
+      // Which characters after the name Coin takes as part of it depends on the file kind,
+      // so a USE word that starts with a defined name counts.
+      for (const std::string &name : defined) {
+        if (next.compare(0, name.size(), name) == 0) {
+          // The keyword becomes "Group" and the name "{ }"; what lies around them stays, so
+          // that the text reads the same up to the same point.
+          uses.push_back({words[w].first, 3});
+          uses.push_back({words[w + 1].first, name.size()});
+          usedNames.push_back(name);
+          break;
         }
-        i = nameEnd;
-      } else {
-        i = end;
       }
     }
   }
   if (uses.empty()) return std::string();
   std::string out(text);
-  std::sort(uses.begin(), uses.end());
   for (size_t u = uses.size(); u-- > 0;)
     out.replace(uses[u].first, uses[u].second, (u % 2 == 0) ? "Group" : "{ }");
   return out;
@@ -454,19 +412,26 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   processDelayQueue();
 }
 
-// TRUE when Coin reads `text` into a scene.
-bool readsCleanly(const std::string &text)
+// TRUE when Coin reads `text` into a scene and every node named in `usedNames` is still
+// alive when the read ends. Coin's reader keeps no reference to a DEFined node: when a
+// second value of the same field releases it during the read ("geometry DEF G Box { }
+// geometry Sphere { }"), a later USE G reads freed memory.
+bool readsCleanly(const std::string &text, const std::vector<std::string> &usedNames)
 {
   SoInput in;
   in.setBuffer(text.data(), text.size());
   SoSeparator *root = SoDB::readAll(&in);
   if (!root) return false;
   root->ref();
+  bool alive = true;
+  for (const std::string &name : usedNames) {
+    if (SoNode::getByName(SbName(name.c_str())) == NULL) alive = false;
+  }
   SceneMap map;
   walk(root, map);
   if (map.cyclic) takeApart(map.nodes);
   root->unref();
-  return true;
+  return alive;
 }
 
 // Scenes that meet a fault of a node class whose fix is pending; each entry names the
@@ -497,10 +462,12 @@ const char *pendingNodeFix(const SceneMap &map)
 
 void runOne(const std::string &text, SceneStats &stats)
 {
-  // A self-USE is read only when the same text without it reads: otherwise Coin's reader
-  // would free the node it is reading.
-  const std::string withoutSelf = withoutSelfUse(text);
-  if (!withoutSelf.empty() && !readsCleanly(withoutSelf)) return;
+  // A text that USEs what it DEFines is read only when the same text without those USEs
+  // reads and leaves the named nodes alive: otherwise Coin's reader would free the node it
+  // is reading, or hand out one it has freed.
+  std::vector<std::string> usedNames;
+  const std::string withoutUses = withoutDefinedUses(text, usedNames);
+  if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames)) return;
 
   SoInput in;
   in.setBuffer(text.data(), text.size());
@@ -562,16 +529,16 @@ std::string steerReason(const std::string &raw)
   // connection does not parse ("height 1 = Cube { }"): field connections are left out.
   // Any '=' counts: what is a string to Coin depends on the field being read.
   if (raw.find('=') != std::string::npos) return "uses a field connection";
-  const std::string text = syntaxOnly(raw);
+  // Whole identifiers, wherever they stand, strings and comments included.
   size_t i = 0;
-  while (i < text.size()) {
-    if (!isIdentChar(text[i])) {
+  while (i < raw.size()) {
+    if (!isIdentChar(raw[i])) {
       i++;
       continue;
     }
     size_t j = i;
-    while (j < text.size() && isIdentChar(text[j])) j++;
-    const std::string word = text.substr(i, j - i);
+    while (j < raw.size() && isIdentChar(raw[j])) j++;
+    const std::string word = raw.substr(i, j - i);
     for (const char *steered : kSteeredWords) {
       if (word == steered) return "uses " + word;
     }

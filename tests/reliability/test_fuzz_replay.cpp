@@ -56,7 +56,7 @@ TEST(FuzzReplay, CorpusAndRegressionsRunClean)
   EXPECT_GT(texts, 20);
 }
 
-// The constructs the harness steers around are the ones it names, and nothing else.
+// The constructs the harness steers around are the ones it names, as whole words.
 TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
 {
   struct Row {
@@ -71,8 +71,11 @@ TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
       {"Transform { translation 0 0 0 = Calculator { } . oA }", true},
       {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
       {"KdTextGraph { alternateImage Cube { } }", false},
-      {"KdTextGraph { string \"File\" }", false},
-      {"# File Inline Array\nKdTextGraph { }", false},
+      // Strings and comments are scanned too: what they are depends on where Coin's
+      // reader stands, so the harness errs toward leaving an input alone.
+      {"KdTextGraph { string \"File\" }", true},
+      {"# File Inline Array\nKdTextGraph { }", true},
+      {"KdTextGraph { string \"Filename\" }", false},
       {"KdMultiButton { attachTo USE B }", false},
   };
   for (const Row &row : rows) {
