@@ -12,6 +12,7 @@
 #include <vrml/VrmlGeometry.h>
 #include <vrml/VrmlNode.h>
 #include <vrml/VrmlSFNode.h>
+#include <vrml/VrmlText.h>
 
 namespace {
 bool initialized = false;
@@ -26,6 +27,7 @@ void Vrml::init(void)
   VrmlNode::initClass();
   VrmlGeometry::initClass();
   VrmlFontStyle::initClass();
+  VrmlText::initClass();
   VrmlCountAction::initClass();
 
   // A VRML 2.0 file's "FontStyle" is looked up as Coin's VRMLFontStyle; creating that type

@@ -2,6 +2,20 @@
   \class VrmlCountAction
   Counting traversal. Every node reached is counted once per visit under its exact type;
   getCount() with derived TRUE adds up the types derived from the one asked for.
+
+  What is traversed:
+    - groups: their children, through the group's own doAction (separators push and pop
+      the state, so a switch choice set inside one does not leak out); likewise a VRML
+      Shape, whose appearance and geometry are its children;
+    - SoSwitch (whichChild) and SoVRMLSwitch (whichChoice): the chosen child, every child
+      for SO_SWITCH_ALL (-3), none for SO_SWITCH_NONE (-1) or an index out of range;
+      SO_SWITCH_INHERIT (-2) takes the choice of the switch above, wrapped into range as
+      Coin does, and chooses nothing in a switch without children;
+    - level-of-detail groups (SoLOD, SoLevelOfDetail, SoVRMLLOD): every child, since the
+      choice depends on a camera the action does not have;
+    - VrmlNode: whatever its count() traverses (by default its children). A VrmlText is
+      counted as one node: its private Coin text is an implementation detail.
+  A node reached twice (a shared instance) is counted twice.
 */
 
 #include <vrml/VrmlCountAction.h>
@@ -9,8 +23,15 @@
 #include <Inventor/elements/SoSwitchElement.h>
 #include <Inventor/lists/SoEnabledElementsList.h>
 #include <Inventor/misc/SoState.h>
+#include <Inventor/VRMLnodes/SoVRMLLOD.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLSwitch.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoLOD.h>
+#include <Inventor/nodes/SoLevelOfDetail.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoSwitch.h>
 #include <vrml/VrmlNode.h>
 
 SoType VrmlCountAction::classTypeId;
@@ -44,6 +65,12 @@ void VrmlCountAction::initClass(void)
 
   addMethod(SoNode::getClassTypeId(), countNodeS);
   addMethod(SoGroup::getClassTypeId(), countGroupS);
+  addMethod(SoVRMLShape::getClassTypeId(), countGroupS);
+  addMethod(SoSwitch::getClassTypeId(), countSwitchS);
+  addMethod(SoVRMLSwitch::getClassTypeId(), countSwitchS);
+  addMethod(SoLOD::getClassTypeId(), countAllChildrenS);
+  addMethod(SoLevelOfDetail::getClassTypeId(), countAllChildrenS);
+  addMethod(SoVRMLLOD::getClassTypeId(), countAllChildrenS);
   addMethod(VrmlNode::getClassTypeId(), countVrmlNodeS);
 }
 
@@ -85,8 +112,8 @@ void VrmlCountAction::countNodeS(SoAction *action, SoNode *node)
   static_cast<VrmlCountAction *>(action)->record(node);
 }
 
-// Groups (switches and separators included) run their own doAction, which pushes state
-// where the group does and selects children as the group does.
+// Other groups, and VRML shapes, run their own doAction, which pushes state where the group does (separators)
+// and repeats children as the group does (SoArray, SoMultipleCopy).
 void VrmlCountAction::countGroupS(SoAction *action, SoNode *node)
 {
   static_cast<VrmlCountAction *>(action)->record(node);
@@ -98,4 +125,62 @@ void VrmlCountAction::countVrmlNodeS(SoAction *action, SoNode *node)
   VrmlCountAction *self = static_cast<VrmlCountAction *>(action);
   self->record(node);
   static_cast<VrmlNode *>(node)->count(self);
+}
+
+// Coin's own switch traversal divides by the number of children for an INHERIT choice, so
+// an empty INHERIT switch would crash; the choice is made here instead, with Coin's rules.
+void VrmlCountAction::countSwitchS(SoAction *action, SoNode *node)
+{
+  VrmlCountAction *self = static_cast<VrmlCountAction *>(action);
+  self->record(node);
+
+  const SoSFInt32 &which = node->isOfType(SoVRMLSwitch::getClassTypeId())
+                               ? static_cast<SoVRMLSwitch *>(node)->whichChoice
+                               : static_cast<SoSwitch *>(node)->whichChild;
+  SoState *state = action->getState();
+  const int n = node->getChildren()->getLength();
+  int idx = which.isIgnored() ? SO_SWITCH_NONE : which.getValue();
+  if (idx == SO_SWITCH_INHERIT) {
+    idx = SoSwitchElement::get(state);
+    if (idx >= n) idx = n > 0 ? idx % n : SO_SWITCH_NONE;
+  }
+  else {
+    SoSwitchElement::set(state, idx);
+  }
+
+  int numindices;
+  const int *indices;
+  const SoAction::PathCode pathcode = action->getPathCode(numindices, indices);
+  SoChildList *kids = node->getChildren();
+  if (idx == SO_SWITCH_ALL) {
+    if (pathcode == SoAction::IN_PATH)
+      kids->traverseInPath(action, numindices, indices);
+    else
+      kids->traverse(action);
+  }
+  else if (idx >= 0 && idx < n) {
+    if (pathcode == SoAction::IN_PATH) {
+      for (int i = 0; i < numindices; ++i) {
+        if (indices[i] == idx) {
+          kids->traverse(action, idx);
+          break;
+        }
+      }
+    }
+    else {
+      kids->traverse(action, idx);
+    }
+  }
+}
+
+void VrmlCountAction::countAllChildrenS(SoAction *action, SoNode *node)
+{
+  static_cast<VrmlCountAction *>(action)->record(node);
+  int numindices;
+  const int *indices;
+  SoChildList *kids = node->getChildren();
+  if (action->getPathCode(numindices, indices) == SoAction::IN_PATH)
+    kids->traverseInPath(action, numindices, indices);
+  else
+    kids->traverse(action);
 }

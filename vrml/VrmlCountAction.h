@@ -11,8 +11,9 @@ class VrmlNode;
 /*!
   Traverses a scene graph as a render would and counts every node it reaches, by type.
   Groups traverse their children; switches traverse the child they select (so the action
-  enables SoSwitchElement); VRML nodes are asked through VrmlNode::count(), which lets a
-  node traverse a hidden graph of its own.
+  enables SoSwitchElement), an empty INHERIT switch none; level-of-detail groups all of
+  theirs; VRML nodes are asked through VrmlNode::count(), which lets a node traverse a
+  hidden graph of its own (a VrmlText counts as one node and hides its private text).
 
   Its enabled-element list and method table are public class statics, so that node
   classes can enable the elements their traversal needs.
@@ -47,6 +48,8 @@ private:
   static void countNodeS(SoAction *action, SoNode *node);
   static void countGroupS(SoAction *action, SoNode *node);
   static void countVrmlNodeS(SoAction *action, SoNode *node);
+  static void countSwitchS(SoAction *action, SoNode *node);
+  static void countAllChildrenS(SoAction *action, SoNode *node);
   void record(const SoNode *node);
 
   std::map<int16_t, int> counts; // keyed by SoType::getKey()

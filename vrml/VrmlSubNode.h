@@ -73,3 +73,11 @@ public:                                                                         
     if (fieldData->getIndex(this, &this->_field_) < 0)                                             \
       fieldData->addField(this, #_field_, &this->_field_);                                         \
   } while (0)
+
+// An empty multiple-value field (its constructor's state is the default).
+#define VRML_NODE_ADD_EMPTY_MFIELD(_field_)                                                        \
+  do {                                                                                             \
+    this->_field_.setContainer(this);                                                              \
+    if (fieldData->getIndex(this, &this->_field_) < 0)                                             \
+      fieldData->addField(this, #_field_, &this->_field_);                                         \
+  } while (0)

@@ -10,6 +10,7 @@
 class SoVRMLText;
 class SoVRMLFontStyle;
 class SoFieldSensor;
+class SoSensor;
 
 /*!
   A VRML Text node: lines of text laid out by the font style in `fontStyle`. It renders,
@@ -43,14 +44,21 @@ public:
   virtual void computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center) override;
   virtual void generatePrimitives(SoAction *action) override;
 
+  /// Counted as one Text node; the private Coin text is not counted.
+  virtual void count(VrmlCountAction *action) override;
+  /// FALSE for the connections from this node's fields into its private Coin text.
+  virtual SbBool isVrmlRoute(const SoField *from, const SoField *to) const override;
+
 protected:
   virtual ~VrmlText();
+  virtual SbBool readInstance(SoInput *in, unsigned short flags) override;
 
 private:
-  // Implementation state (the private Coin text, its safe font style, the sensor that keeps
-  // them in step) is declared by the implementation.
-  SoChildList *children;
-  SoVRMLText *coinText;
-  SoVRMLFontStyle *safeStyle;
-  SoFieldSensor *fontStyleSensor;
+  static void fontStyleChangedCB(void *data, SoSensor *sensor);
+  void updateFontStyle(void);
+
+  SoChildList *children;           // holds coinText, and only it
+  SoVRMLText *coinText;            // the private Coin text; owned through children
+  SoVRMLFontStyle *safeStyle;      // readable copy of a font style with empty lists; owned
+  SoFieldSensor *fontStyleSensor;  // on fontStyle: a new node or a change inside it
 };

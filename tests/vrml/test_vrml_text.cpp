@@ -1,0 +1,463 @@
+// VrmlText: measuring through its private Coin text, the font style that text is handed,
+// fields that follow, picking through the node, primitives, and the written form.
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoPickedPoint.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
+#include <Inventor/VRMLnodes/SoVRMLText.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoGetPrimitiveCountAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoFontStyle.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/SoFullPath.h>
+#include <gtest/gtest.h>
+#include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlText.h>
+
+#include <functional>
+#include <string>
+
+#include "SceneIO.h"
+#include "WtivTestEnv.h"
+
+using namespace wtivtest;
+
+namespace {
+class VrmlTextTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { initAll(); }
+};
+
+SbBox3f measure(SoNode *node)
+{
+  SoGetBoundingBoxAction bba(SbViewportRegion(256, 256));
+  bba.apply(node);
+  return bba.getBoundingBox();
+}
+
+std::string boxText(const SbBox3f &b)
+{
+  if (b.isEmpty()) return "(empty)";
+  float x0, y0, z0, x1, y1, z1;
+  b.getBounds(x0, y0, z0, x1, y1, z1);
+  char buf[160];
+  snprintf(buf, sizeof buf, "[%g %g %g]-[%g %g %g]", x0, y0, z0, x1, y1, z1);
+  return buf;
+}
+
+::testing::AssertionResult sameBox(const SbBox3f &a, const SbBox3f &b, float tol = 1e-4f)
+{
+  if (a.isEmpty() != b.isEmpty() ||
+      (!a.isEmpty() && ((a.getMin() - b.getMin()).length() > tol ||
+                        (a.getMax() - b.getMax()).length() > tol)))
+    return ::testing::AssertionFailure() << boxText(a) << " vs " << boxText(b);
+  return ::testing::AssertionSuccess();
+}
+
+SoVRMLText *privateText(VrmlText *t)
+{
+  SoChildList *kids = t->getChildren();
+  if (!kids || kids->getLength() != 1) return nullptr;
+  SoNode *n = (*kids)[0];
+  return n->getTypeId() == SoVRMLText::getClassTypeId() ? static_cast<SoVRMLText *>(n) : nullptr;
+}
+
+VrmlFontStyle *vrmlStyle(float size, const char *justify = "BEGIN")
+{
+  VrmlFontStyle *fs = new VrmlFontStyle;
+  fs->size = size;
+  fs->justify.setValue(justify);
+  return fs;
+}
+
+// The box Coin's own VRML Text gives for the same text with a readable font style.
+SbBox3f coinBox(const char *line, float size, const char *justify)
+{
+  SoVRMLText *t = new SoVRMLText;
+  t->ref();
+  t->string.setValue(line);
+  SoVRMLFontStyle *fs = new SoVRMLFontStyle;
+  fs->size = size;
+  fs->justify.setValue(justify);
+  t->fontStyle = fs;
+  const SbBox3f b = measure(t);
+  t->unref();
+  return b;
+}
+} // namespace
+
+TEST_F(VrmlTextTest, PrivateTextIsTheOnlyChildAndFollowsFields)
+{
+  VrmlText *t = new VrmlText;
+  t->ref();
+  EXPECT_EQ(t->getNodeType(), SoNode::VRML2);
+  SoVRMLText *c = privateText(t);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->string.getNum(), 0);
+  EXPECT_TRUE(measure(t).isEmpty()); // no lines: nothing to bound
+
+  const char *lines[] = {"first", "second line"};
+  t->string.setValues(0, 2, lines);
+  t->length.setValue(7.0f);
+  ASSERT_EQ(c->string.getNum(), 2);
+  EXPECT_EQ(c->string[1], SbString("second line"));
+  ASSERT_EQ(c->length.getNum(), 1);
+  EXPECT_FLOAT_EQ(c->length[0], 7.0f);
+  t->unref();
+}
+
+// Each row puts a node in fontStyle and says what the private text must be handed and
+// which readable font style gives the same layout.
+TEST_F(VrmlTextTest, MeasuresWithEveryKindOfFontStyle)
+{
+  enum Handed { SAME, COPY, NONE };
+  struct Row {
+    const char *name;
+    std::function<SoNode *()> make;
+    Handed handed;
+    float size;          // of the equivalent readable font style
+    const char *justify; // likewise
+  };
+  const Row rows[] = {
+      {"NULL", [] { return (SoNode *)nullptr; }, NONE, 1.0f, "BEGIN"},
+      {"size 1", [] { return vrmlStyle(1.0f); }, SAME, 1.0f, "BEGIN"},
+      {"size 24", [] { return vrmlStyle(24.0f); }, SAME, 24.0f, "BEGIN"},
+      {"size 24 MIDDLE", [] { return vrmlStyle(24.0f, "MIDDLE"); }, SAME, 24.0f, "MIDDLE"},
+      {"size 24 END", [] { return vrmlStyle(24.0f, "END"); }, SAME, 24.0f, "END"},
+      {"size 1 END", [] { return vrmlStyle(1.0f, "END"); }, SAME, 1.0f, "END"},
+      {"empty family, size 24 END",
+       [] {
+         VrmlFontStyle *fs = vrmlStyle(24.0f, "END");
+         fs->family.setNum(0);
+         return fs;
+       },
+       COPY, 24.0f, "END"},
+      {"empty style, size 2 MIDDLE",
+       [] {
+         VrmlFontStyle *fs = vrmlStyle(2.0f, "MIDDLE");
+         fs->style.setNum(0);
+         return fs;
+       },
+       COPY, 2.0f, "MIDDLE"},
+      {"empty family and style",
+       [] {
+         VrmlFontStyle *fs = vrmlStyle(3.0f);
+         fs->family.setNum(0);
+         fs->style.setNum(0);
+         return fs;
+       },
+       COPY, 3.0f, "BEGIN"},
+      {"Coin's VRML FontStyle",
+       [] {
+         SoVRMLFontStyle *fs = new SoVRMLFontStyle;
+         fs->size = 24.0f;
+         return fs;
+       },
+       SAME, 24.0f, "BEGIN"},
+      {"a cube", [] { return new SoCube; }, NONE, 1.0f, "BEGIN"},
+      {"Inventor FontStyle size 24",
+       [] {
+         SoFontStyle *fs = new SoFontStyle;
+         fs->size = 24.0f;
+         return fs;
+       },
+       NONE, 1.0f, "BEGIN"},
+  };
+  const SbBox3f unit = coinBox("Hello", 1.0f, "BEGIN");
+  const float w = unit.getMax()[0] - unit.getMin()[0];
+  ASSERT_GT(w, 0.5f);
+
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlText *t = new VrmlText;
+    t->ref();
+    t->string.setValue("Hello");
+    SoNode *held = r.make();
+    t->fontStyle = held;
+    SoVRMLText *c = privateText(t);
+    ASSERT_NE(c, nullptr);
+
+    SoNode *given = c->fontStyle.getValue();
+    switch (r.handed) {
+    case SAME:
+      EXPECT_EQ(given, held);
+      break;
+    case NONE:
+      EXPECT_EQ(given, nullptr);
+      break;
+    case COPY: {
+      ASSERT_NE(given, nullptr);
+      EXPECT_NE(given, held);
+      ASSERT_TRUE(given->isOfType(SoVRMLFontStyle::getClassTypeId()));
+      const SoVRMLFontStyle *copy = static_cast<const SoVRMLFontStyle *>(given);
+      const SoVRMLFontStyle *src = static_cast<const SoVRMLFontStyle *>(held);
+      ASSERT_GE(copy->family.getNum(), 1);
+      ASSERT_GE(copy->style.getNum(), 1);
+      EXPECT_EQ(copy->family[0], src->family.getNum() ? src->family[0] : SbString("SERIF"));
+      EXPECT_EQ(copy->style[0], src->style.getNum() ? src->style[0] : SbString("PLAIN"));
+      EXPECT_FLOAT_EQ(copy->size.getValue(), src->size.getValue());
+      EXPECT_EQ(copy->justify[0], src->justify[0]);
+      break;
+    }
+    }
+
+    const SbBox3f box = measure(t);
+    EXPECT_TRUE(sameBox(box, coinBox("Hello", r.size, r.justify)));
+
+    // The box follows size and justification: width scales with size, MIDDLE centres
+    // it on x = 0, END puts its right edge there.
+    const float x0 = box.getMin()[0], x1 = box.getMax()[0];
+    EXPECT_NEAR(x1 - x0, w * r.size, 1e-3f * r.size);
+    EXPECT_NEAR(box.getMax()[1], r.size, 1e-4f * r.size);
+    const std::string j = r.justify;
+    EXPECT_NEAR(j == "BEGIN" ? x0 : j == "END" ? x1 : x0 + x1, 0.0f, 1e-4f * r.size);
+
+    // computeBBox gives the same box and its centre.
+    SoGetBoundingBoxAction bba(SbViewportRegion(256, 256));
+    bba.apply(t); // sets up the action's state
+    SbBox3f direct;
+    SbVec3f center(9, 9, 9);
+    t->computeBBox(&bba, direct, center);
+    EXPECT_TRUE(sameBox(direct, box));
+    EXPECT_LT((center - box.getCenter()).length(), 1e-4f);
+    t->unref();
+  }
+}
+
+// Later edits of the held font style, a new node in the field, and a font style that
+// arrives through a field connection (as a text graph hands its own on) all reach the
+// private text, and an edit that empties family never reaches Coin.
+TEST_F(VrmlTextTest, FollowsFontStyleChanges)
+{
+  VrmlText *t = new VrmlText;
+  t->ref();
+  t->string.setValue("Hello");
+  SoVRMLText *c = privateText(t);
+  VrmlFontStyle *fs = vrmlStyle(1.0f);
+  t->fontStyle = fs;
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 1.0f, "BEGIN")));
+
+  fs->size = 24.0f;
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 24.0f, "BEGIN")));
+
+  fs->family.setNum(0); // Coin would read past the end of family
+  EXPECT_NE(c->fontStyle.getValue(), fs);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 24.0f, "BEGIN")));
+
+  fs->justify.setValue("END"); // the copy follows the held node
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 24.0f, "END")));
+
+  fs->family.setValue("SANS");
+  EXPECT_EQ(c->fontStyle.getValue(), fs);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 24.0f, "END")));
+
+  t->fontStyle = new SoCube;
+  EXPECT_EQ(c->fontStyle.getValue(), nullptr);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 1.0f, "BEGIN")));
+
+  // Through a connection from another node's font-style field.
+  VrmlText *source = new VrmlText;
+  source->ref();
+  VrmlFontStyle *shared = vrmlStyle(2.0f, "MIDDLE");
+  source->fontStyle = shared;
+  ASSERT_TRUE(t->fontStyle.connectFrom(&source->fontStyle));
+  EXPECT_EQ(c->fontStyle.getValue(), shared);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 2.0f, "MIDDLE")));
+  shared->style.setNum(0);
+  EXPECT_NE(c->fontStyle.getValue(), shared);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 2.0f, "MIDDLE")));
+  source->fontStyle = NULL;
+  EXPECT_EQ(c->fontStyle.getValue(), nullptr);
+  EXPECT_TRUE(sameBox(measure(t), coinBox("Hello", 1.0f, "BEGIN")));
+
+  t->unref();
+  source->unref();
+}
+
+namespace {
+struct TriangleTally {
+  int triangles = 0;
+  SbBox3f box;
+  SbVec3f firstCentroid;
+};
+void onTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a,
+                const SoPrimitiveVertex *b, const SoPrimitiveVertex *c)
+{
+  TriangleTally *t = static_cast<TriangleTally *>(data);
+  if (t->triangles++ == 0)
+    t->firstCentroid = (a->getPoint() + b->getPoint() + c->getPoint()) / 3.0f;
+  t->box.extendBy(a->getPoint());
+  t->box.extendBy(b->getPoint());
+  t->box.extendBy(c->getPoint());
+}
+} // namespace
+
+TEST_F(VrmlTextTest, RayPickPathRunsThroughTheNodeIntoItsPrivateText)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  VrmlText *t = new VrmlText;
+  t->string.setValue("MMMM");
+  t->fontStyle = vrmlStyle(1.0f);
+  root->addChild(t);
+  const SbBox3f box = measure(root);
+  ASSERT_FALSE(box.isEmpty());
+  TriangleTally tally;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &tally);
+  cba.apply(root);
+  ASSERT_GT(tally.triangles, 0);
+  const SbVec3f onGlyph = tally.firstCentroid;
+
+  // A ray through a glyph triangle hits; one beside the text does not.
+  struct Row {
+    const char *name;
+    SbVec3f start;
+    bool hits;
+  };
+  const Row rows[] = {
+      {"through a glyph", SbVec3f(onGlyph[0], onGlyph[1], 5.0f), true},
+      {"beside the text", SbVec3f(box.getMax()[0] + 1.0f, 0.5f, 5.0f), false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SoRayPickAction rpa(SbViewportRegion(256, 256));
+    rpa.setRay(r.start, SbVec3f(0, 0, -1));
+    rpa.apply(root);
+    const SoPickedPoint *pp = rpa.getPickedPoint();
+    ASSERT_EQ(pp != nullptr, r.hits);
+    if (!pp) continue;
+    EXPECT_NEAR(pp->getPoint()[2], 0.0f, 1e-5f);
+    // The public path ends at the VrmlText; the full path goes on into the private text.
+    const SoPath *path = pp->getPath();
+    EXPECT_EQ(path->getTail(), t);
+    const SoFullPath *full = static_cast<const SoFullPath *>(path);
+    ASSERT_EQ(full->getLength(), 3);
+    EXPECT_EQ(full->getNode(0), root);
+    EXPECT_EQ(full->getNode(1), t);
+    EXPECT_EQ(full->getNode(2), privateText(t));
+  }
+  root->unref();
+}
+
+
+// A callback action collects the glyph triangles; with an END font style of size 24 they
+// lie left of x = 0 and fill the measured box's width.
+TEST_F(VrmlTextTest, CallbackActionCollectsTheTriangles)
+{
+  struct Row {
+    const char *name;
+    float size;
+    const char *justify;
+  };
+  const Row rows[] = {{"size 1 BEGIN", 1.0f, "BEGIN"}, {"size 24 END", 24.0f, "END"}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlText *t = new VrmlText;
+    t->ref();
+    t->string.setValue("Hello");
+    t->fontStyle = vrmlStyle(r.size, r.justify);
+    TriangleTally tally;
+    SoCallbackAction cba;
+    cba.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &tally);
+    cba.apply(t);
+    EXPECT_GT(tally.triangles, 10);
+    const SbBox3f measured = measure(t);
+    EXPECT_NEAR(tally.box.getMax()[0], measured.getMax()[0], 0.15f * r.size);
+    EXPECT_NEAR(tally.box.getMin()[0], measured.getMin()[0], 0.15f * r.size);
+
+    // Counted as one text, or as its triangles.
+    SoGetPrimitiveCountAction pca;
+    pca.setCount3DTextAsTriangles(FALSE);
+    pca.apply(t);
+    EXPECT_EQ(pca.getTextCount(), 1);
+    pca.setCount3DTextAsTriangles(TRUE);
+    pca.apply(t);
+    EXPECT_EQ(pca.getTriangleCount(), tally.triangles);
+    t->unref();
+  }
+}
+
+TEST_F(VrmlTextTest, WrittenAsAPlainVrmlText)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  VrmlText *t = new VrmlText;
+  t->string.setValue("Hi there");
+  VrmlFontStyle *fs = vrmlStyle(24.0f, "END");
+  fs->family.setNum(0); // the private copy must not leak into the file
+  t->fontStyle = fs;
+  root->addChild(t);
+  measure(root);
+
+  const std::string text = writeScene(root, kVrml2Header);
+  EXPECT_NE(text.find("Text {"), std::string::npos) << text;
+  EXPECT_EQ(text.find("VrmlText"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fields ["), std::string::npos) << text;
+  EXPECT_EQ(text.find("ROUTE"), std::string::npos) << text; // the wiring is not written
+  EXPECT_EQ(text.find("SERIF"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Text {"), text.rfind("Text {")) << text; // one text: no private one
+
+  // A plain VRML 2.0 reader (Coin's) reads it back with the same lines and font style.
+  std::string err;
+  SoSeparator *back = readScene(text, &err);
+  ASSERT_NE(back, nullptr) << err;
+  SoSearchAction sa;
+  sa.setType(SoVRMLText::getClassTypeId());
+  sa.apply(back);
+  ASSERT_NE(sa.getPath(), nullptr);
+  SoVRMLText *read = static_cast<SoVRMLText *>(sa.getPath()->getTail());
+  ASSERT_EQ(read->string.getNum(), 1);
+  EXPECT_EQ(read->string[0], SbString("Hi there"));
+  SoNode *readFs = read->fontStyle.getValue();
+  ASSERT_NE(readFs, nullptr);
+  EXPECT_EQ(static_cast<SoVRMLFontStyle *>(readFs)->justify[0], SbString("END"));
+  back->unref();
+  root->unref();
+}
+
+// The node is known to the reader by its type name; what it reads is handed on to the
+// private text, font style included.
+TEST_F(VrmlTextTest, ReadByTypeName)
+{
+  std::string err;
+  SoSeparator *root = readScene(std::string(kVrml2Header) +
+                                    "\nVrmlText { string [ \"a\" \"bc\" ]"
+                                    " fontStyle FontStyle { size 24 justify \"MIDDLE\" family [] } }\n",
+                                &err);
+  ASSERT_NE(root, nullptr) << err;
+  ASSERT_EQ(root->getNumChildren(), 1);
+  ASSERT_EQ(root->getChild(0)->getTypeId(), VrmlText::getClassTypeId());
+  VrmlText *t = static_cast<VrmlText *>(root->getChild(0));
+  SoVRMLText *c = privateText(t);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->string.getNum(), 2);
+  ASSERT_NE(c->fontStyle.getValue(), nullptr);
+  EXPECT_NE(c->fontStyle.getValue(), t->fontStyle.getValue()); // empty family: a copy
+  const SbBox3f box = measure(root);
+  EXPECT_NEAR(box.getMin()[0] + box.getMax()[0], 0.0f, 1e-3f);
+  EXPECT_NEAR(box.getMax()[1], 24.0f, 1e-3f);
+  root->unref();
+}
+
+TEST_F(VrmlTextTest, CopyHasItsOwnPrivateText)
+{
+  VrmlText *t = new VrmlText;
+  t->ref();
+  t->string.setValue("copy me");
+  t->fontStyle = vrmlStyle(24.0f, "END");
+  VrmlText *c = static_cast<VrmlText *>(t->copy());
+  c->ref();
+  ASSERT_NE(privateText(c), nullptr);
+  EXPECT_NE(privateText(c), privateText(t));
+  EXPECT_TRUE(sameBox(measure(c), measure(t)));
+  t->string.setValue("changed after the copy");
+  EXPECT_EQ(privateText(c)->string[0], SbString("copy me"));
+  c->unref();
+  t->unref();
+}

@@ -1,0 +1,197 @@
+/*!
+  \class VrmlText
+  VrmlText shows lines of text in the font style held in `fontStyle`. All the work is done
+  by a private Coin SoVRMLText, the node's only child: `string` and `length` are connected
+  into it, and a sensor on `fontStyle` hands it a font style it can read. Rendering,
+  bounding boxes, ray picks, callbacks and primitive counts traverse that child, so a pick
+  path runs through the VrmlText into the private text. computeBBox() and
+  generatePrimitives() ask the private text directly.
+
+  Coin's text reads the first `family` and `style` values of its font style, and takes any
+  node it is given for an SoVRMLFontStyle. It is therefore given
+    - the held node itself when that is a VRML FontStyle with at least one `family` and one
+      `style` value,
+    - a private copy of it with "SERIF" for an empty `family` and "PLAIN" for an empty
+      `style` when one of them is empty,
+    - no font style at all (Coin's defaults: size 1, BEGIN) for NULL or a node of another
+      type (an Inventor FontStyle, a shape, ...).
+  The choice is made again whenever `fontStyle` changes or the held node's fields change.
+
+  A count action counts the VrmlText as one node and does not descend into the private
+  text. The connections into the private text are the node's wiring: isVrmlRoute()
+  answers FALSE for them, so route listings never show them; the private text is never
+  written, so neither is that wiring.
+
+  FILE FORMAT/DEFAULTS:
+    Text {
+        string    []
+        fontStyle NULL
+        length    []
+    }
+*/
+
+#include <vrml/VrmlText.h>
+
+#include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
+#include <Inventor/VRMLnodes/SoVRMLText.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoGetPrimitiveCountAction.h>
+#include <Inventor/actions/SoPickAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <vrml/VrmlCountAction.h>
+
+namespace {
+// SoShape::generatePrimitives is protected; this names it through a derived class, the one
+// way C++ allows, so that VrmlText can forward to its private text's implementation.
+struct ShapeAccess : public SoShape {
+  static void generate(SoShape *shape, SoAction *action)
+  {
+    void (SoShape::*fn)(SoAction *) = &ShapeAccess::generatePrimitives;
+    (shape->*fn)(action);
+  }
+};
+
+bool readableByCoin(const SoVRMLFontStyle *fs)
+{
+  return fs->family.getNum() > 0 && fs->style.getNum() > 0;
+}
+} // namespace
+
+VRML_NODE_SOURCE(VrmlText);
+
+void VrmlText::initClass(void)
+{
+  VRML_NODE_INIT_CLASS(VrmlText, "VrmlText", VrmlGeometry, VrmlText::createInstance);
+  // Coin's ray pick action calls pick() on node types it does not know; rayPick() is where
+  // the private text is traversed with the ray.
+  SoRayPickAction::addMethod(VrmlText::getClassTypeId(), SoNode::rayPickS);
+}
+
+VrmlText::VrmlText(void) : children(NULL), coinText(NULL), safeStyle(NULL), fontStyleSensor(NULL)
+{
+  VRML_NODE_CONSTRUCTOR(VrmlText);
+  VRML_NODE_ADD_EMPTY_MFIELD(string);
+  VRML_NODE_ADD_FIELD(fontStyle, (NULL));
+  VRML_NODE_ADD_EMPTY_MFIELD(length);
+  // All three are exposed fields, as in VRML 97's Text: routes lead into and out of them.
+  this->string.setFieldType(SoField::EXPOSED_FIELD);
+  this->fontStyle.setFieldType(SoField::EXPOSED_FIELD);
+  this->length.setFieldType(SoField::EXPOSED_FIELD);
+  // A standard VRML node: written as "Text" without a field-description header.
+  this->isBuiltIn = TRUE;
+
+  this->coinText = new SoVRMLText;
+  this->children = new SoChildList(this);
+  this->children->append(this->coinText);
+  this->coinText->string.connectFrom(&this->string);
+  this->coinText->length.connectFrom(&this->length);
+
+  this->fontStyleSensor = new SoFieldSensor(VrmlText::fontStyleChangedCB, this);
+  this->fontStyleSensor->setPriority(0);
+  this->fontStyleSensor->attach(&this->fontStyle);
+}
+
+VrmlText::~VrmlText()
+{
+  delete this->fontStyleSensor;
+  this->coinText->fontStyle = NULL;
+  this->coinText->string.disconnect(&this->string);
+  this->coinText->length.disconnect(&this->length);
+  delete this->children; // releases coinText
+  if (this->safeStyle) this->safeStyle->unref();
+}
+
+const char *VrmlText::getFileFormatName(void) const { return "Text"; }
+
+SoChildList *VrmlText::getChildren(void) const { return this->children; }
+
+SbBool VrmlText::readInstance(SoInput *in, unsigned short flags)
+{
+  const SbBool ok = inherited::readInstance(in, flags);
+  // The sensor normally follows the read value; settle the choice here as well, in case
+  // the reader set the field with notification off.
+  this->updateFontStyle();
+  return ok;
+}
+
+void VrmlText::fontStyleChangedCB(void *data, SoSensor *)
+{
+  static_cast<VrmlText *>(data)->updateFontStyle();
+}
+
+// Chooses what the private text gets as its font style (see the class comment) and, for a
+// font style with empty lists, refreshes the private copy from the held node.
+void VrmlText::updateFontStyle(void)
+{
+  SoNode *held = this->fontStyle.getRealValue();
+  SoNode *give = NULL;
+  if (held && held->isOfType(SoVRMLFontStyle::getClassTypeId())) {
+    SoVRMLFontStyle *fs = static_cast<SoVRMLFontStyle *>(held);
+    if (readableByCoin(fs)) {
+      give = fs;
+    }
+    else {
+      if (!this->safeStyle) {
+        this->safeStyle = new SoVRMLFontStyle;
+        this->safeStyle->ref();
+      }
+      SoVRMLFontStyle *copy = this->safeStyle;
+      const SbBool notify = copy->enableNotify(FALSE);
+      copy->size = fs->size.getValue();
+      copy->spacing = fs->spacing.getValue();
+      copy->justify = fs->justify;
+      copy->horizontal = fs->horizontal.getValue();
+      copy->leftToRight = fs->leftToRight.getValue();
+      copy->topToBottom = fs->topToBottom.getValue();
+      copy->language = fs->language.getValue();
+      if (fs->family.getNum() > 0)
+        copy->family = fs->family;
+      else
+        copy->family.setValue("SERIF");
+      if (fs->style.getNum() > 0)
+        copy->style = fs->style;
+      else
+        copy->style.setValue("PLAIN");
+      copy->enableNotify(notify);
+      copy->touch(); // one notification for the whole copy: the private text re-lays out
+      give = copy;
+    }
+  }
+  if (this->coinText->fontStyle.getValue() != give) this->coinText->fontStyle = give;
+}
+
+SbBool VrmlText::isVrmlRoute(const SoField *from, const SoField *to) const
+{
+  const SoFieldContainer *mine = this->coinText;
+  if ((from && from->getContainer() == mine) || (to && to->getContainer() == mine)) return FALSE;
+  return inherited::isVrmlRoute(from, to);
+}
+
+void VrmlText::count(VrmlCountAction *) {}
+
+void VrmlText::doAction(SoAction *action) { this->children->traverse(action); }
+void VrmlText::GLRender(SoGLRenderAction *action) { this->children->traverse(action); }
+void VrmlText::callback(SoCallbackAction *action) { this->children->traverse(action); }
+void VrmlText::getBoundingBox(SoGetBoundingBoxAction *action) { this->children->traverse(action); }
+void VrmlText::pick(SoPickAction *action) { this->children->traverse(action); }
+void VrmlText::rayPick(SoRayPickAction *action) { this->children->traverse(action); }
+void VrmlText::getPrimitiveCount(SoGetPrimitiveCountAction *action)
+{
+  this->children->traverse(action);
+}
+
+void VrmlText::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
+{
+  // Coin leaves box and centre untouched when there is no text.
+  box.makeEmpty();
+  center.setValue(0.0f, 0.0f, 0.0f);
+  static_cast<SoShape *>(this->coinText)->computeBBox(action, box, center);
+}
+
+void VrmlText::generatePrimitives(SoAction *action)
+{
+  ShapeAccess::generate(this->coinText, action);
+}
