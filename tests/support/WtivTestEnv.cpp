@@ -5,6 +5,7 @@
 #include <vrml/Vrml.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdTextGraph.h>
 
 namespace wtivtest {
 void initAll()
@@ -13,6 +14,7 @@ void initAll()
   Vrml::init();
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
+  KdTextGraph::initClass();
 }
 
 namespace {

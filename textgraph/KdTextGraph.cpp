@@ -1,0 +1,326 @@
+/*!
+  \class KdTextGraph
+  KdTextGraph shows the lines of its `string` field in one of three forms, chosen by
+  `textType`: 0 a VRML Text node, 1 solid 3D text (bevelled along `bevelCoords` while
+  `isBeveled` is TRUE), 2 the node held in `alternateImage`. It draws nothing itself. The
+  first accessor call or action that reaches it builds a hidden graph holding the three
+  forms (KdTextGraphLocalGraph.cpp), which follows the node's fields from then on.
+
+  Every action that renders, measures, picks, collects primitives, gets a matrix or counts
+  traverses that graph inside a state push and pop, so nothing the graph sets outlives the
+  node. A render shows the alternate image instead of the text while
+  `renderAlternateImage` is TRUE and an image is there. Events stop at the node; search and
+  write treat it as a leaf. computeBBox() measures the graph in the node's own space with
+  one bounding-box action shared by the class.
+
+  FILE FORMAT/DEFAULTS:
+    KdTextGraph {
+        textType 0
+        string ""
+        fontName "defaultFont"
+        fontStyle FontStyle { size 24 }
+        isBeveled FALSE
+        bevelCoords 0 0
+        alternateImage NULL
+        renderAlternateImage FALSE
+        alternateRep NULL
+    }
+*/
+
+#include <wtivnodes/KdTextGraph.h>
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
+#include <Inventor/actions/SoPickAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/elements/SoSwitchElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
+#include <Inventor/lists/SoEnabledElementsList.h>
+#include <Inventor/misc/SoState.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <vrml/VrmlCountAction.h>
+#include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlText.h>
+
+#include "KdLinearProfile.h"
+
+KD_NODE_SOURCE(KdTextGraph);
+KD_NODE_GUARD_SOURCE(KdTextGraph);
+
+SoGetBoundingBoxAction *KdTextGraph::bboxAction = NULL;
+
+namespace {
+// What the accessors give for an empty list of strings.
+const SbString &emptyString(void)
+{
+  static const SbString empty;
+  return empty;
+}
+
+// The values read when `fontStyle` holds no VrmlFontStyle: a default one, made on first
+// need and kept for the life of the process.
+const VrmlFontStyle *defaultFontStyle(void)
+{
+  static VrmlFontStyle *fallback = NULL;
+  if (fallback == NULL) {
+    fallback = new VrmlFontStyle;
+    fallback->ref();
+  }
+  return fallback;
+}
+
+VrmlFontStyle *asVrmlFontStyle(SoNode *node)
+{
+  if (node != NULL && node->isOfType(VrmlFontStyle::getClassTypeId()))
+    return static_cast<VrmlFontStyle *>(node);
+  return NULL;
+}
+
+const SbString *firstOf(const SoMFString &list)
+{
+  return list.getNum() > 0 ? list.getValues(0) : &emptyString();
+}
+} // namespace
+
+void KdTextGraph::initClass(void)
+{
+  if (initialized) return;
+  KD_NODE_INIT_CLASS(KdTextGraph, "KdTextGraph", VrmlGeometry, VrmlGeometry::getFieldDataPtr());
+  bboxAction = new SoGetBoundingBoxAction(SbViewportRegion());
+  initialized = TRUE;
+  // The hidden graph's root and bevel choice are switches, which record their choice in
+  // the switch element of the counting action's state.
+  VrmlCountAction::enabledElements->enable(SoSwitchElement::getClassTypeId(),
+                                           SoSwitchElement::getClassStackIndex());
+
+  // Coin's ray pick action calls pick() on node types it has no entry for; the node's
+  // ray picks go to rayPick() instead, which traverses the hidden graph.
+  SoRayPickAction::addMethod(classTypeId, SoNode::rayPickS);
+  KdLinearProfile::initClass();
+}
+
+KdTextGraph::KdTextGraph(void)
+{
+  KD_NODE_CONSTRUCTOR(KdTextGraph);
+  this->isBuiltIn = TRUE;
+
+  KD_NODE_ADD_FIELD(textType, (0));
+  KD_NODE_ADD_FIELD(string, (""));
+  KD_NODE_ADD_FIELD(fontName, ("defaultFont"));
+  VrmlFontStyle *style = new VrmlFontStyle;
+  style->size.setValue(24.0f);
+  KD_NODE_ADD_FIELD(fontStyle, (style));
+  // Marked as changed, so that writers that leave defaults out still write the font style.
+  this->fontStyle.setDefault(FALSE);
+  KD_NODE_ADD_FIELD(isBeveled, (FALSE));
+  KD_NODE_ADD_FIELD(bevelCoords, (0.0f, 0.0f));
+  KD_NODE_ADD_FIELD(alternateImage, (NULL));
+  KD_NODE_ADD_FIELD(renderAlternateImage, (FALSE));
+  KD_NODE_ADD_FIELD(alternateRep, (NULL));
+
+  this->children = new SoChildList(this);
+  this->typeSwitch = NULL;
+  this->bevelSwitch = NULL;
+  this->fontNode = NULL;
+  this->text3 = NULL;
+  this->vrmlBranch = NULL;
+  this->vrmlText = NULL;
+  this->profileCoords = NULL;
+  this->traversing = FALSE;
+
+  // Priority 0: the hidden graph follows a field change before the change returns.
+  this->typeSensor = new SoFieldSensor(typeSensorCB, this);
+  this->typeSensor->setPriority(0);
+  this->isBeveledSensor = new SoFieldSensor(isBeveledSensorCB, this);
+  this->isBeveledSensor->setPriority(0);
+  this->alternateImageSensor = new SoFieldSensor(alternateImageSensorCB, this);
+  this->alternateImageSensor->setPriority(0);
+  this->fontStyleSensor = new SoFieldSensor(fontStyleSensorCB, this);
+  this->fontStyleSensor->setPriority(0);
+}
+
+KdTextGraph::~KdTextGraph()
+{
+  this->disconnectLocalGraph();
+
+  delete this->typeSensor;
+  delete this->isBeveledSensor;
+  delete this->alternateImageSensor;
+  delete this->fontStyleSensor;
+  this->typeSensor = this->isBeveledSensor = NULL;
+  this->alternateImageSensor = this->fontStyleSensor = NULL;
+
+  this->fontStyle.setValue(NULL);
+  this->alternateImage.setValue(NULL);
+  this->alternateRep.setValue(NULL);
+
+  if (this->typeSwitch != NULL) {
+    this->typeSwitch->unref();
+    this->typeSwitch = NULL;
+  }
+  // Releases the list's reference to the root, which frees the hidden graph unless some
+  // other holder keeps a part of it.
+  this->children->truncate(0);
+  delete this->children;
+  this->children = NULL;
+}
+
+// --- Font accessors --------------------------------------------------------------------
+
+const VrmlFontStyle *KdTextGraph::heldFontStyle(void) const
+{
+  const VrmlFontStyle *style = asVrmlFontStyle(this->fontStyle.getValue());
+  return style ? style : defaultFontStyle();
+}
+
+const VrmlFontStyle *KdTextGraph::realFontStyle(void) const
+{
+  const VrmlFontStyle *style = asVrmlFontStyle(this->fontStyle.getRealValue());
+  return style ? style : defaultFontStyle();
+}
+
+float KdTextGraph::getFontSize(void)
+{
+  this->ensureLocalGraph();
+  return this->heldFontStyle()->size.getValue();
+}
+
+const SbString *KdTextGraph::getFontFamily(void)
+{
+  this->ensureLocalGraph();
+  return firstOf(this->heldFontStyle()->family);
+}
+
+const SbString &KdTextGraph::getFontStyle(void)
+{
+  this->ensureLocalGraph();
+  return *firstOf(this->heldFontStyle()->style);
+}
+
+const SbString *KdTextGraph::getJustify(void)
+{
+  this->ensureLocalGraph();
+  return firstOf(this->realFontStyle()->justify);
+}
+
+float KdTextGraph::getSpacing(void)
+{
+  this->ensureLocalGraph();
+  return this->realFontStyle()->spacing.getValue();
+}
+
+void KdTextGraph::setFontSize(float size)
+{
+  VrmlFontStyle *style = this->getFontStyleNode();
+  if (style) style->size.setValue(size);
+}
+
+void KdTextGraph::setFontFamily(const SbString &family)
+{
+  VrmlFontStyle *style = this->getFontStyleNode();
+  if (style) style->family.setValue(family);
+}
+
+void KdTextGraph::setFontStyle(const SbString &styleName)
+{
+  VrmlFontStyle *style = this->getFontStyleNode();
+  if (style) style->style.setValue(styleName);
+}
+
+void KdTextGraph::setJustify(const SbString &justify)
+{
+  VrmlFontStyle *style = this->getFontStyleNode();
+  if (style) style->justify.setValue(justify);
+}
+
+void KdTextGraph::setSpacing(float spacing)
+{
+  VrmlFontStyle *style = this->getFontStyleNode();
+  if (style) style->spacing.setValue(spacing);
+}
+
+VrmlFontStyle *KdTextGraph::getFontStyleNode(void)
+{
+  this->ensureLocalGraph();
+  return asVrmlFontStyle(this->fontStyle.getRealValue());
+}
+
+VrmlText *KdTextGraph::getVrmlTextNode(void)
+{
+  this->ensureLocalGraph();
+  return this->vrmlText;
+}
+
+SoChildList *KdTextGraph::getChildren(void) const { return this->children; }
+
+// --- Traversal ---------------------------------------------------------------------------
+
+void KdTextGraph::doAction(SoAction *action)
+{
+  this->ensureLocalGraph();
+  // Reached again inside its own graph (the node sits below its own alternate image):
+  // the outer visit is already drawing it.
+  if (this->traversing) return;
+  this->traversing = TRUE;
+
+  SoState *state = action->getState();
+  state->push();
+  this->children->traverse(action, 0, this->children->getLength() - 1);
+  state->pop();
+
+  this->traversing = FALSE;
+}
+
+void KdTextGraph::GLRender(SoGLRenderAction *action)
+{
+  this->ensureLocalGraph();
+  if (this->traversing) return;
+
+  const int shown = this->typeSwitch->whichChild.getValue();
+  // The switch changes below are this render's business alone; no auditor hears them.
+  this->enableNotify(FALSE);
+  if (!this->renderAlternateImage.isIgnored() && this->renderAlternateImage.getValue() == TRUE &&
+      this->alternateImage.getValue() != NULL) {
+    this->typeSwitch->whichChild.setValue(2);
+  }
+  this->doAction(action);
+  if (this->typeSwitch->whichChild.getValue() != shown)
+    this->typeSwitch->whichChild.setValue(shown);
+  this->enableNotify(TRUE);
+}
+
+void KdTextGraph::callback(SoCallbackAction *action) { this->doAction(action); }
+
+void KdTextGraph::getBoundingBox(SoGetBoundingBoxAction *action) { this->doAction(action); }
+
+void KdTextGraph::getMatrix(SoGetMatrixAction *action) { this->doAction(action); }
+
+void KdTextGraph::handleEvent(SoHandleEventAction *) {}
+
+void KdTextGraph::pick(SoPickAction *action) { this->doAction(action); }
+
+void KdTextGraph::rayPick(SoRayPickAction *action) { this->doAction(action); }
+
+void KdTextGraph::count(VrmlCountAction *action) { this->doAction(action); }
+
+void KdTextGraph::generatePrimitives(SoAction *action) { this->doAction(action); }
+
+void KdTextGraph::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
+{
+  this->ensureLocalGraph();
+  if (this->traversing) {
+    box.makeEmpty();
+    center.setValue(0.0f, 0.0f, 0.0f);
+    return;
+  }
+  // The graph is measured on its own, so the box is in the node's space whatever lies
+  // above it; of the caller's state only the viewport region is used.
+  bboxAction->setViewportRegion(SoViewportRegionElement::get(action->getState()));
+  this->traversing = TRUE;
+  bboxAction->apply(this->typeSwitch);
+  this->traversing = FALSE;
+  box = bboxAction->getBoundingBox();
+  center = bboxAction->getCenter();
+}

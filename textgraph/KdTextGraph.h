@@ -1,0 +1,141 @@
+#pragma once
+// KdTextGraph: a VRML geometry node that shows lines of text as VRML text, solid 3D text or
+// an alternate image, through a hidden scene graph of its own.
+
+#include <Inventor/SbString.h>
+#include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoMFVec2f.h>
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFInt32.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/fields/SoSFString.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <vrml/VrmlGeometry.h>
+#include <vrml/VrmlSFNode.h>
+#include <wtivnodes/KdSubNode.h>
+
+class SoFieldSensor;
+class SoFont;
+class SoGetBoundingBoxAction;
+class SoProfileCoordinate2;
+class SoSensor;
+class SoSeparator;
+class SoText3;
+class VrmlFontStyle;
+class VrmlText;
+
+/*!
+  Shows the lines of `string` in the form `textType` selects: 0 a VRML Text node, 1 solid
+  3D text (bevelled by `bevelCoords` while `isBeveled` is TRUE), 2 the node held in
+  `alternateImage`. The node draws nothing itself: on first need it builds a hidden graph
+  holding the three forms, keeps it in step with its fields and hands every action to it.
+  Search and write treat it as a leaf.
+*/
+class KdTextGraph : public VrmlGeometry {
+  typedef VrmlGeometry inherited;
+  KD_NODE_HEADER(KdTextGraph);
+  KD_NODE_GUARD_HEADER();
+
+public:
+  KdTextGraph(void);
+
+  SoSFInt32 textType;            ///< 0 VRML text, 1 solid 3D text, 2 the alternate image; default 0
+  SoMFString string;             ///< the text lines; default [""]
+  SoSFString fontName;           ///< font of the 3D text; default "defaultFont"
+  VrmlSFNode fontStyle;          ///< a VrmlFontStyle of size 24; always written
+  SoSFBool isBeveled;            ///< bevel the 3D text along `bevelCoords`; default FALSE
+  SoMFVec2f bevelCoords;         ///< bevel profile (x depth, y outward offset); default [(0, 0)]
+  SoSFNode alternateImage;       ///< the alternate form; default NULL
+  SoSFBool renderAlternateImage; ///< render the alternate image instead of the text; default FALSE
+  SoSFNode alternateRep;         ///< stored, read and written only; default NULL
+
+  /// Measures the hidden graph for computeBBox(); made by initClass(), never freed.
+  static SoGetBoundingBoxAction *bboxAction;
+
+  // Font accessors. Each builds the hidden graph first. When `fontStyle` holds no
+  // VrmlFontStyle the getters read a default VrmlFontStyle's values and the setters do
+  // nothing. The pointer getters give the first string of their list, or an empty string
+  // when the list is empty.
+  float getFontSize(void);
+  const SbString *getFontFamily(void);
+  const SbString &getFontStyle(void);
+  const SbString *getJustify(void);
+  float getSpacing(void);
+  void setFontSize(float size);
+  void setFontFamily(const SbString &family);
+  void setFontStyle(const SbString &style);
+  void setJustify(const SbString &justify);
+  void setSpacing(float spacing);
+  /// The font style `fontStyle` stands for; NULL when that is no VrmlFontStyle.
+  VrmlFontStyle *getFontStyleNode(void);
+  /// The hidden graph's VRML Text node.
+  VrmlText *getVrmlTextNode(void);
+
+  /// The child list: empty until the hidden graph is built, then its root alone.
+  virtual SoChildList *getChildren(void) const override;
+
+  virtual void doAction(SoAction *action) override;
+  virtual void GLRender(SoGLRenderAction *action) override;
+  virtual void callback(SoCallbackAction *action) override;
+  virtual void getBoundingBox(SoGetBoundingBoxAction *action) override;
+  virtual void getMatrix(SoGetMatrixAction *action) override;
+  virtual void handleEvent(SoHandleEventAction *action) override;
+  virtual void pick(SoPickAction *action) override;
+  virtual void rayPick(SoRayPickAction *action) override;
+  virtual void count(VrmlCountAction *action) override;
+  virtual void computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center) override;
+  virtual void generatePrimitives(SoAction *action) override;
+
+protected:
+  virtual ~KdTextGraph();
+
+  /// Builds the hidden graph once, on first need; never rebuilds it.
+  void ensureLocalGraph(void)
+  {
+    if (this->typeSwitch != NULL) return;
+    this->enableNotify(FALSE);
+    this->setupLocalGraph();
+    this->children->append(this->typeSwitch);
+    this->enableNotify(TRUE);
+  }
+
+  /// Creates the hidden graph under `typeSwitch`, which keeps one reference of the node's.
+  virtual void setupLocalGraph(void);
+  void connectLocalGraph(SbBool update);
+  void disconnectLocalGraph(void);
+
+  void updateTextType(void);
+  void updateIsBeveled(void);
+  void updateAlternateImage(void);
+  void updateFontStyle(void);
+  void updateAll(void);
+
+  static void typeSensorCB(void *data, SoSensor *sensor);
+  static void fontStyleSensorCB(void *data, SoSensor *sensor);
+  static void isBeveledSensorCB(void *data, SoSensor *sensor);
+  static void alternateImageSensorCB(void *data, SoSensor *sensor);
+
+  SoFieldSensor *typeSensor;
+  SoFieldSensor *fontStyleSensor;
+  SoFieldSensor *isBeveledSensor;
+  SoFieldSensor *alternateImageSensor;
+  SoChildList *children;
+  SoSwitch *typeSwitch;
+  SoSwitch *bevelSwitch;
+  SoFont *fontNode;
+  SoText3 *text3;
+  SoSeparator *vrmlBranch;
+  VrmlText *vrmlText;
+  SoProfileCoordinate2 *profileCoords;
+
+private:
+  // The VrmlFontStyle whose values the getters and the graph read: the one held, or a
+  // default one when the field holds none.
+  const VrmlFontStyle *heldFontStyle(void) const;
+  const VrmlFontStyle *realFontStyle(void) const;
+
+  // TRUE while the node's hidden graph is being traversed or measured, so that the node
+  // reached again inside its own graph traverses nothing.
+  SbBool traversing;
+};

@@ -1,0 +1,223 @@
+/*!
+  The hidden graph of KdTextGraph: how it is built on first need, how it follows the node's
+  fields and how it is cut loose when the node dies.
+
+    typeSwitch (SoSwitch, whichChild = textType, notification off for good)
+      0 vrmlBranch (SoSeparator)
+          vrmlText (VrmlText: string and fontStyle connected from the node, length [0])
+      1 solidBranch (SoSeparator)
+          bevelSwitch (SoSwitch: 1 while isBeveled, else 0)
+            0 SoShapeHints (vertexOrdering UNKNOWN_ORDERING)
+            1 SoGroup
+                profileCoords (SoProfileCoordinate2, point connected from bevelCoords)
+                KdLinearProfile (index [-1]: every coordinate in order)
+          SoComplexity (value 1)
+          fontNode (SoFont: name connected from fontName, size copied from the font style)
+          text3 (SoText3: string connected from the node; spacing and justification copied
+                 from the font style; parts FRONT, or ALL while isBeveled)
+      2 the node held in alternateImage, while there is one
+
+  Bulk data flows through five field connections. Four fields run code when they change,
+  each through a priority-0 sensor: textType, isBeveled, alternateImage and fontStyle (the
+  field itself and every field of the font-style node it holds).
+*/
+
+#include <wtivnodes/KdTextGraph.h>
+
+#include <Inventor/lists/SoFieldList.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoFont.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoProfileCoordinate2.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShapeHints.h>
+#include <Inventor/nodes/SoText3.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlText.h>
+
+#include "KdLinearProfile.h"
+
+namespace {
+// Connects `to` from `from` unless it already is. Other connections into `to` (routes that
+// other nodes made) are kept.
+void connectField(SoField &to, SoField &from)
+{
+  SoFieldList masters;
+  to.getConnections(masters);
+  if (masters.find(&from) < 0) to.connectFrom(&from, FALSE, TRUE);
+}
+} // namespace
+
+void KdTextGraph::setupLocalGraph(void)
+{
+  this->typeSwitch = new SoSwitch;
+  this->typeSwitch->ref();
+  this->typeSwitch->whichChild.setValue(-1);
+  // What changes inside the graph follows from the node's own field changes, which reach
+  // the node's parents themselves.
+  this->typeSwitch->enableNotify(FALSE);
+
+  this->vrmlBranch = new SoSeparator;
+  SoSeparator *solidBranch = new SoSeparator;
+  this->typeSwitch->addChild(this->vrmlBranch);
+  this->typeSwitch->addChild(solidBranch);
+
+  this->bevelSwitch = new SoSwitch;
+  this->bevelSwitch->ref();
+  SoShapeHints *hints = new SoShapeHints;
+  hints->vertexOrdering.setValue(SoShapeHints::UNKNOWN_ORDERING);
+  this->bevelSwitch->addChild(hints);
+
+  SoGroup *profileGroup = new SoGroup;
+  this->profileCoords = new SoProfileCoordinate2;
+  this->profileCoords->point.setValues(0, this->bevelCoords.getNum(), this->bevelCoords.getValues(0));
+  KdLinearProfile *profile = new KdLinearProfile;
+  profile->index.set1Value(0, -1);
+  profileGroup->addChild(this->profileCoords);
+  profileGroup->addChild(profile);
+  this->bevelSwitch->addChild(profileGroup);
+  solidBranch->addChild(this->bevelSwitch);
+  this->bevelSwitch->unref();
+
+  this->vrmlText = new VrmlText;
+  this->vrmlText->ref();
+  this->vrmlText->string = this->string;
+  this->vrmlText->length.setValue(0.0f);
+  this->vrmlText->fontStyle.setValue(this->fontStyle.getValue());
+  this->vrmlBranch->addChild(this->vrmlText);
+  this->vrmlText->unref();
+
+  SoComplexity *complexity = new SoComplexity;
+  complexity->value.setValue(1.0f);
+  solidBranch->addChild(complexity);
+
+  const VrmlFontStyle *style = this->heldFontStyle();
+  this->fontNode = new SoFont;
+  this->fontNode->name.setValue(SbName(this->fontName.getValue()));
+  this->fontNode->size.setValue(style->size.getValue());
+  solidBranch->addChild(this->fontNode);
+
+  this->text3 = new SoText3;
+  this->text3->string = this->string;
+  this->text3->spacing.setValue(style->spacing.getValue());
+  solidBranch->addChild(this->text3);
+
+  this->connectLocalGraph(TRUE);
+}
+
+void KdTextGraph::connectLocalGraph(SbBool update)
+{
+  connectField(this->vrmlText->string, this->string);
+  this->vrmlText->string = this->string;
+  connectField(this->fontNode->name, this->fontName);
+  this->fontNode->name.setValue(SbName(this->fontName.getValue()));
+  connectField(this->text3->string, this->string);
+  this->text3->string = this->string;
+  connectField(this->profileCoords->point, this->bevelCoords);
+  this->profileCoords->point = this->bevelCoords;
+  connectField(this->vrmlText->fontStyle, this->fontStyle);
+  this->vrmlText->fontStyle = this->fontStyle;
+
+  this->typeSensor->attach(&this->textType);
+  this->isBeveledSensor->attach(&this->isBeveled);
+  this->alternateImageSensor->attach(&this->alternateImage);
+  this->fontStyleSensor->attach(&this->fontStyle);
+
+  if (update) this->updateAll();
+}
+
+void KdTextGraph::disconnectLocalGraph(void)
+{
+  this->typeSensor->detach();
+  this->fontStyleSensor->detach();
+  this->isBeveledSensor->detach();
+  this->alternateImageSensor->detach();
+
+  // One pass per internal connection. Each field that took a connection from a source
+  // loses that one connection only; its routes from elsewhere stay.
+  SoField *const sources[] = {&this->string, &this->fontName, &this->string, &this->bevelCoords,
+                              &this->fontStyle};
+  for (SoField *source : sources) {
+    SoFieldList slaves;
+    source->getForwardConnections(slaves);
+    for (int i = 0; i < slaves.getLength(); i++) slaves[i]->disconnect(source);
+  }
+}
+
+void KdTextGraph::updateTextType(void)
+{
+  this->typeSwitch->whichChild.setValue(this->textType.getValue());
+}
+
+void KdTextGraph::updateIsBeveled(void)
+{
+  if (this->isBeveled.getValue()) {
+    this->bevelSwitch->whichChild.setValue(1);
+    this->text3->parts.setValue(SoText3::ALL);
+  } else {
+    this->bevelSwitch->whichChild.setValue(0);
+    this->text3->parts.setValue(SoText3::FRONT);
+  }
+}
+
+void KdTextGraph::updateAlternateImage(void)
+{
+  SoNode *image = this->alternateImage.getValue();
+  if (this->typeSwitch->getNumChildren() <= 2) {
+    if (image != NULL) this->typeSwitch->addChild(image);
+  } else if (image != NULL) {
+    this->typeSwitch->replaceChild(2, image);
+  } else {
+    this->typeSwitch->removeChild(2);
+  }
+}
+
+void KdTextGraph::updateFontStyle(void)
+{
+  SoNode *held = this->fontStyle.getValue();
+  if (held == NULL || !held->isOfType(VrmlFontStyle::getClassTypeId())) return;
+  const VrmlFontStyle *style = static_cast<const VrmlFontStyle *>(held);
+
+  SoText3::Justification justification = SoText3::LEFT;
+  if (style->justify.getNum() > 0) {
+    const SbString &first = style->justify.getValues(0)[0];
+    if (first == "MIDDLE")
+      justification = SoText3::CENTER;
+    else if (first == "END")
+      justification = SoText3::RIGHT;
+  }
+  this->text3->justification.setValue(justification);
+  this->fontNode->size.setValue(style->size.getValue());
+  this->text3->spacing.setValue(style->spacing.getValue());
+
+  this->connectLocalGraph(FALSE);
+}
+
+void KdTextGraph::updateAll(void)
+{
+  this->updateTextType();
+  this->updateIsBeveled();
+  this->updateAlternateImage();
+  this->updateFontStyle();
+}
+
+void KdTextGraph::typeSensorCB(void *data, SoSensor *)
+{
+  static_cast<KdTextGraph *>(data)->updateTextType();
+}
+
+void KdTextGraph::fontStyleSensorCB(void *data, SoSensor *)
+{
+  static_cast<KdTextGraph *>(data)->updateFontStyle();
+}
+
+void KdTextGraph::isBeveledSensorCB(void *data, SoSensor *)
+{
+  static_cast<KdTextGraph *>(data)->updateIsBeveled();
+}
+
+void KdTextGraph::alternateImageSensorCB(void *data, SoSensor *)
+{
+  static_cast<KdTextGraph *>(data)->updateAlternateImage();
+}
