@@ -5,6 +5,7 @@
 #include <vrml/Vrml.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
 namespace wtivtest {
@@ -15,6 +16,8 @@ void initAll()
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
   KdTextGraph::initClass();
+  // KdMultiButton's initClass is unguarded: a host calls it exactly once.
+  if (KdMultiButton::getClassTypeId() == SoType::badType()) KdMultiButton::initClass();
 }
 
 namespace {

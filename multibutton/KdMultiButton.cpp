@@ -1,0 +1,193 @@
+/*!
+  \class KdMultiButton
+  KdMultiButton draws a button and keeps it sized and placed around a piece of content, as
+  a rule a KdTextGraph. The button is the graph in `geometry`: a switch whose children are
+  variants of the same button with different aspect ratios, and a transform the node
+  writes. The content is the node in `attachTo`; it is measured, never traversed here, so it
+  must stand in the scene elsewhere too to be seen.
+
+  A layout pass (reshape, in KdMultiButtonLayout.cpp) runs when the attached node changes
+  (at once) and when `width`, `height` or `alignment` change (from the delay queue). It
+  grows the button to the content plus margins counted in font sizes ("grow") or takes
+  `width` and `height` as given, shows the last variant whose ratio does not exceed the
+  button's, scales it to the button's size and puts it just behind the content, anchored by
+  the text's justification. The variant table is in KdMultiButtonVariants.cpp.
+
+  Rendering, callback, ray-pick and bounding-box actions traverse `geometry` only; event,
+  matrix and search actions do not descend into it.
+
+  FILE FORMAT/DEFAULTS:
+    KdMultiButton {
+        leftMargin 0
+        rightMargin 0
+        topMargin 0
+        bottomMargin 0
+        resizePolicy "grow"
+        alignment "inked_area"
+        width 1
+        height 1
+        aspectRatio 1
+        interpolate TRUE
+        geometry Separator { }
+        attachTo Separator { }
+    }
+*/
+
+#include <wtivnodes/KdMultiButton.h>
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <Inventor/sensors/SoNodeSensor.h>
+
+KD_NODE_SOURCE(KdMultiButton);
+
+void KdMultiButton::initClass(void)
+{
+  KD_NODE_INIT_CLASS(KdMultiButton, "KdMultiButton", SoNode, NULL);
+  // Coin sends ray picks to pick() unless the type has rayPickS registered; without this
+  // the button's variants could never be hit.
+  SoRayPickAction::addMethod(classTypeId, SoNode::rayPickS);
+}
+
+KdMultiButton::KdMultiButton(void)
+{
+  KD_NODE_CONSTRUCTOR(KdMultiButton);
+  KD_NODE_ADD_FIELD(leftMargin, (0.0f));
+  KD_NODE_ADD_FIELD(rightMargin, (0.0f));
+  KD_NODE_ADD_FIELD(topMargin, (0.0f));
+  KD_NODE_ADD_FIELD(bottomMargin, (0.0f));
+  KD_NODE_ADD_FIELD(resizePolicy, (resizeGrow));
+  KD_NODE_ADD_FIELD(alignment, (alignInkedArea));
+  KD_NODE_ADD_FIELD(width, (1.0f));
+  KD_NODE_ADD_FIELD(height, (1.0f));
+  KD_NODE_ADD_FIELD(aspectRatio, (1.0f));
+  KD_NODE_ADD_FIELD(interpolate, (TRUE));
+  KD_NODE_ADD_FIELD(geometry, ((SoNode *)NULL));
+  KD_NODE_ADD_FIELD(attachTo, ((SoNode *)NULL));
+
+  this->geometry.setValue(new SoSeparator);
+  this->attachTo.setValue(new SoSeparator);
+
+  // Attached after the values above, so construction starts no layout pass.
+  this->widthSensor = new SoFieldSensor(fieldChangedS, this);
+  this->widthSensor->attach(&this->width);
+  this->heightSensor = new SoFieldSensor(fieldChangedS, this);
+  this->heightSensor->attach(&this->height);
+  this->alignmentSensor = new SoFieldSensor(fieldChangedS, this);
+  this->alignmentSensor->attach(&this->alignment);
+  this->attachToSensor = new SoFieldSensor(attachToFieldChangedS, this);
+  this->attachToSensor->attach(&this->attachTo);
+  this->attachToSensor->setPriority(0);
+  this->attachedNodeSensor = new SoNodeSensor(fieldChangedS, this);
+  this->attachedNodeSensor->attach(this->attachTo.getValue());
+  this->attachedNodeSensor->setPriority(0);
+  this->geometrySensor = new SoFieldSensor(geometryFieldChangedS, this);
+  this->geometrySensor->attach(&this->geometry);
+  this->geometrySensor->setPriority(0);
+
+  this->isBuiltIn = TRUE;
+
+  this->childrenSorted = FALSE;
+  this->buttonSwitch = NULL;
+  this->buttonTransform = NULL;
+  this->reshaping = FALSE;
+
+  this->children = new SoChildList(this);
+  this->children->append(this->geometry.getValue());
+}
+
+KdMultiButton::~KdMultiButton()
+{
+  delete this->widthSensor;
+  delete this->heightSensor;
+  delete this->alignmentSensor;
+  delete this->attachToSensor;
+  delete this->attachedNodeSensor;
+  delete this->geometrySensor;
+
+  this->children->truncate(0);
+  delete this->children;
+
+  // The table's own references (see setButtonSwitch).
+  this->setButtonSwitch(NULL);
+  this->setButtonTransform(NULL);
+}
+
+SoNode *KdMultiButton::getChild(int index) const { return (*this->children)[index]; }
+
+SoChildList *KdMultiButton::getChildren(void) const { return this->children; }
+
+void KdMultiButton::doAction(SoAction *action)
+{
+  if (this->children->getLength() > 0) this->children->traverse(action, 0, 0);
+}
+
+void KdMultiButton::GLRender(SoGLRenderAction *action) { KdMultiButton::doAction(action); }
+
+void KdMultiButton::callback(SoCallbackAction *action) { KdMultiButton::doAction(action); }
+
+void KdMultiButton::getBoundingBox(SoGetBoundingBoxAction *action)
+{
+  KdMultiButton::doAction(action);
+}
+
+void KdMultiButton::rayPick(SoRayPickAction *action) { KdMultiButton::doAction(action); }
+
+void KdMultiButton::generatePrimitives(SoAction *) {}
+
+void KdMultiButton::computeBBox(SoAction *, SbBox3f &box, SbVec3f &center)
+{
+  box.setBounds(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  center.setValue(0.0f, 0.0f, 0.0f);
+}
+
+void KdMultiButton::fieldChangedCB(KdMultiButton *node, SoSensor *) { node->reshape(); }
+
+void KdMultiButton::attachToFieldChangedCB(KdMultiButton *node, SoSensor *)
+{
+  // A running pass re-attaches the sensor itself when it ends.
+  if (node->reshaping) return;
+  SoNode *content = node->attachTo.getValue();
+  // The field sensor also fires for every change inside the attached node. Re-attaching to
+  // the same node then would be wasted work and, with a toolkit that drops a pending trigger
+  // on detach, would lose the layout pass that change asked for.
+  if (content == node->attachedNodeSensor->getAttachedNode()) return;
+  node->attachedNodeSensor->detach();
+  if (content) node->attachedNodeSensor->attach(content);
+}
+
+void KdMultiButton::geometryFieldChangedCB(KdMultiButton *node, SoSensor *)
+{
+  SoNode *graph = node->geometry.getValue();
+  SoChildList *list = node->children;
+  // Changes inside the same graph (the pass's own writes among them) reach this sensor too;
+  // the list already holds the graph then, and rewriting it would notify the node's parents
+  // for nothing.
+  if (graph && list->getLength() == 1 && (*list)[0] == graph) return;
+  if (!graph && list->getLength() == 0) return;
+  list->truncate(0);
+  if (graph) list->append(graph);
+  // A different graph: the table describes the old one, so the next pass builds it anew.
+  node->clearVariantTable();
+}
+
+void KdMultiButton::fieldChangedS(void *data, SoSensor *sensor)
+{
+  fieldChangedCB(static_cast<KdMultiButton *>(data), sensor);
+}
+
+void KdMultiButton::attachToFieldChangedS(void *data, SoSensor *sensor)
+{
+  attachToFieldChangedCB(static_cast<KdMultiButton *>(data), sensor);
+}
+
+void KdMultiButton::geometryFieldChangedS(void *data, SoSensor *sensor)
+{
+  geometryFieldChangedCB(static_cast<KdMultiButton *>(data), sensor);
+}

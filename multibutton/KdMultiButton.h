@@ -1,0 +1,108 @@
+#pragma once
+// KdMultiButton: a button graph kept sized and placed around attached content.
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbVec3f.h>
+#include <Inventor/fields/SoMFFloat.h>
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFFloat.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/fields/SoSFString.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoNode.h>
+#include <wtivnodes/KdButtonStrings.h>
+#include <wtivnodes/KdSubNode.h>
+
+class SoAction;
+class SoCallbackAction;
+class SoFieldSensor;
+class SoGLRenderAction;
+class SoGetBoundingBoxAction;
+class SoNodeSensor;
+class SoRayPickAction;
+class SoSensor;
+class SoSwitch;
+class SoTransform;
+
+class KdMultiButton : public SoNode {
+  typedef SoNode inherited;
+  KD_NODE_HEADER(KdMultiButton);
+
+public:
+  KdMultiButton(void);
+
+  SoSFFloat leftMargin;    ///< space left of the content, in font sizes; default 0
+  SoSFFloat rightMargin;   ///< space right of the content, in font sizes; default 0
+  SoSFFloat topMargin;     ///< space above the content, in font sizes; default 0
+  SoSFFloat bottomMargin;  ///< space below the content, in font sizes; default 0
+  SoSFString resizePolicy; ///< "grow": size from the content; any other word: width/height are inputs
+  SoSFString alignment;    ///< "baseline": vertical extent from the font metrics; else the inked box
+  SoSFFloat width;         ///< button width: output under "grow", input otherwise; default 1
+  SoSFFloat height;        ///< button height: output under "grow", input otherwise; default 1
+  SoSFFloat aspectRatio;   ///< target ratio for aspectFieldChangedCB; default 1
+  SoSFBool interpolate;    ///< stored and written only; default TRUE
+  SoSFNode geometry;       ///< the button graph (a switch of variants, a transform); the only child
+  SoSFNode attachTo;       ///< the content the button is laid out around; measured, never traversed
+
+  // Traversal: every action that reaches the node sees the geometry graph only.
+  virtual void doAction(SoAction *action) override;
+  virtual void GLRender(SoGLRenderAction *action) override;
+  virtual void callback(SoCallbackAction *action) override;
+  virtual void getBoundingBox(SoGetBoundingBoxAction *action) override;
+  virtual void rayPick(SoRayPickAction *action) override;
+  virtual SoChildList *getChildren(void) const override;
+
+  /// Entry `index` of the child list; 0 is the node in `geometry`.
+  virtual SoNode *getChild(int index) const;
+  /// The layout pass: measures the content, sizes the button, picks and places the variant.
+  virtual void reshape(void);
+  /// Does nothing: the button's shapes live in `geometry`.
+  virtual void generatePrimitives(SoAction *action);
+  /// The zero box at the origin (not the empty box), centre (0, 0, 0).
+  virtual void computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center);
+
+  /// Builds the variant table: finds the switch and the transform (inserting one when the
+  /// graph has none) and measures the aspect ratio of every variant.
+  void sortChildren(void);
+  /// Shows the variant chosen for `aspectRatio`, writing `whichChild` even when unchanged.
+  static void aspectFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+
+  /// Runs a layout pass (width, height, alignment and the attached node).
+  static void fieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+  /// Makes attachedNodeSensor follow the node now held in `attachTo`.
+  static void attachToFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+  /// Makes the child list hold the node now held in `geometry`.
+  static void geometryFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+
+protected:
+  virtual ~KdMultiButton();
+
+private:
+  // The variant the selection rule picks for `target`: the last entry of `aspectRatios` whose
+  // ratio is <= target (NaN never is), 0 when none is. Only indices the switch still has count.
+  int chooseVariant(float target) const;
+  // Forgets the variant table so that the next pass builds it from the current graph.
+  void clearVariantTable(void);
+  void setButtonSwitch(SoSwitch *sw);
+  void setButtonTransform(SoTransform *xf);
+  // The layout pass proper, run with attachedNodeSensor detached.
+  void layout(void);
+
+  // Sensor trampolines: the toolkit's callback signature, forwarding to the typed callbacks.
+  static void fieldChangedS(void *data, SoSensor *sensor);
+  static void attachToFieldChangedS(void *data, SoSensor *sensor);
+  static void geometryFieldChangedS(void *data, SoSensor *sensor);
+
+  SoFieldSensor *widthSensor;
+  SoFieldSensor *heightSensor;
+  SoFieldSensor *alignmentSensor;
+  SoFieldSensor *attachToSensor;
+  SoNodeSensor *attachedNodeSensor;
+  SoFieldSensor *geometrySensor;
+  SoMFFloat aspectRatios;     // one width/height ratio per variant, in child order; not a field
+  SbBool childrenSorted;      // the variant table is built
+  SoSwitch *buttonSwitch;     // referenced while the table names it
+  SoTransform *buttonTransform; // referenced while the table names it
+  SoChildList *children;      // holds exactly the node in `geometry`
+  SbBool reshaping;           // a layout pass of this node is running
+};

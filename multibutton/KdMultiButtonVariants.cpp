@@ -1,0 +1,105 @@
+// KdMultiButton's variant table: the switch of button variants and the transform found in
+// (or inserted into) the `geometry` graph, the aspect ratio of every variant measured once,
+// and the rule that picks a variant for a target ratio.
+
+#include <wtivnodes/KdMultiButton.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+
+namespace {
+// The first node of `type` (derived types too) that normal traversal of `root` reaches.
+SoNode *findFirst(SoNode *root, SoType type)
+{
+  SoSearchAction search; // fresh each time: no result left over from an earlier search
+  search.setType(type, TRUE);
+  search.setInterest(SoSearchAction::FIRST);
+  search.apply(root);
+  SoPath *path = search.getPath();
+  return path ? path->getTail() : NULL;
+}
+} // namespace
+
+void KdMultiButton::setButtonSwitch(SoSwitch *sw)
+{
+  if (sw) sw->ref();
+  if (this->buttonSwitch) this->buttonSwitch->unref();
+  this->buttonSwitch = sw;
+}
+
+void KdMultiButton::setButtonTransform(SoTransform *xf)
+{
+  if (xf) xf->ref();
+  if (this->buttonTransform) this->buttonTransform->unref();
+  this->buttonTransform = xf;
+}
+
+void KdMultiButton::clearVariantTable(void)
+{
+  this->childrenSorted = FALSE;
+  this->setButtonSwitch(NULL);
+  this->setButtonTransform(NULL);
+}
+
+void KdMultiButton::sortChildren(void)
+{
+  SoNode *graph = this->geometry.getValue();
+  if (!graph) return;
+
+  SoSwitch *sw = static_cast<SoSwitch *>(findFirst(graph, SoSwitch::getClassTypeId()));
+  if (!sw) return; // nothing changes; the next caller searches again
+  this->setButtonSwitch(sw);
+
+  SoTransform *xf = static_cast<SoTransform *>(findFirst(graph, SoTransform::getClassTypeId()));
+  if (xf) {
+    this->setButtonTransform(xf);
+  } else if (graph->isOfType(SoGroup::getClassTypeId())) {
+    xf = new SoTransform;
+    this->setButtonTransform(xf);
+    static_cast<SoGroup *>(graph)->insertChild(xf, 0);
+  } else {
+    // A switch reached below a node that is not a group (a node kit, say): there is nowhere
+    // to put a transform, so the table stays unbuilt.
+    this->setButtonTransform(NULL);
+    return;
+  }
+
+  const int n = sw->getNumChildren();
+  if (n == 0) return; // a later call finds the same switch and transform again
+
+  SoGetBoundingBoxAction bbox(SbViewportRegion(1, 1));
+  for (int i = 0; i < n; i++) {
+    bbox.apply(sw->getChild(i));
+    float xmin, ymin, zmin, xmax, ymax, zmax;
+    bbox.getBoundingBox().getBounds(xmin, ymin, zmin, xmax, ymax, zmax);
+    // Unguarded on purpose: an empty box gives NaN, which the selection rule never picks.
+    this->aspectRatios.set1Value(i, (xmax - xmin) / (ymax - ymin));
+  }
+  // A table rebuilt for another graph keeps no entries of the old one.
+  this->aspectRatios.setNum(n);
+  this->childrenSorted = TRUE;
+}
+
+int KdMultiButton::chooseVariant(float target) const
+{
+  int limit = this->aspectRatios.getNum();
+  // Variants removed from the switch since the table was built are never chosen.
+  if (this->buttonSwitch && this->buttonSwitch->getNumChildren() < limit)
+    limit = this->buttonSwitch->getNumChildren();
+  int choice = 0;
+  for (int i = 0; i < limit; i++) {
+    if (this->aspectRatios[i] <= target) choice = i;
+  }
+  return choice;
+}
+
+void KdMultiButton::aspectFieldChangedCB(KdMultiButton *node, SoSensor *)
+{
+  if (!node->childrenSorted) node->sortChildren();
+  if (!node->buttonSwitch || node->buttonSwitch->getNumChildren() == 0) return;
+  node->buttonSwitch->whichChild.setValue(node->chooseVariant(node->aspectRatio.getValue()));
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Helpers shared by the multi-button test programs.
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <wtivnodes/KdMultiButton.h>
+
+#include "FieldCompare.h"
+#include "SceneIO.h"
+
+namespace mbtest {
+
+/// A button that counts how often a layout pass is asked for (nested ones included).
+class CountingButton : public KdMultiButton {
+public:
+  int passes = 0;
+  void reshape(void) override
+  {
+    ++passes;
+    KdMultiButton::reshape();
+  }
+};
+
+/// Reads an Inventor scene body (no header) and returns its root with a reference count of
+/// 0, ready to be put into a field or a Held.
+inline SoSeparator *readGraph(const std::string &body)
+{
+  std::string errors;
+  SoSeparator *root =
+      wtivtest::readScene(std::string(wtivtest::kInventorHeader) + "\n" + body, &errors);
+  EXPECT_NE(root, nullptr) << errors;
+  EXPECT_EQ(errors, "") << body;
+  if (root) root->unrefNoDelete();
+  return root;
+}
+
+/// Runs what a host's idle loop would: timers, then the delay queue.
+inline void processQueues()
+{
+  SoSensorManager *sm = SoDB::getSensorManager();
+  sm->processTimerQueue();
+  sm->processDelayQueue(FALSE);
+}
+
+/// The projected bounding box of a node, on a 1 x 1 viewport.
+inline SbBox3f boxOf(SoNode *node)
+{
+  SoGetBoundingBoxAction bbox(SbViewportRegion(1, 1));
+  bbox.apply(node);
+  return bbox.getBoundingBox();
+}
+
+/// The transform's four values as Coin writes them, for comparisons.
+inline std::string transformText(SoTransform *xf)
+{
+  std::string out;
+  for (const char *name : {"translation", "rotation", "scaleFactor", "scaleOrientation", "center"})
+    out += std::string(name) + "=" + wtivtest::fieldValue(xf, name) + ";";
+  return out;
+}
+
+/// Counts the triggers of a field (an immediate sensor: every write counts).
+class WriteCounter {
+public:
+  explicit WriteCounter(SoField *field) : sensor(cb, this)
+  {
+    sensor.setPriority(0);
+    sensor.attach(field);
+  }
+  int count = 0;
+
+private:
+  static void cb(void *data, SoSensor *) { ++static_cast<WriteCounter *>(data)->count; }
+  SoFieldSensor sensor;
+};
+
+/// A referenced node of type T, released by the holder's destructor.
+template <class T> class Held {
+public:
+  explicit Held(T *node = new T) : n(node) { n->ref(); }
+  ~Held() { n->unref(); }
+  Held(const Held &) = delete;
+  Held &operator=(const Held &) = delete;
+  T *operator->() const { return n; }
+  T *get() const { return n; }
+
+private:
+  T *n;
+};
+
+} // namespace mbtest
