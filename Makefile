@@ -3,10 +3,11 @@
 #   make test   install dependencies, build, run every test
 #   make asan   the same tests in a sanitizer build (build-asan/)
 #   make bench  run the benchmarks and print the ratios to plain Coin
+#   make picture  regenerate docs/buttons.png, the README's picture
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build demo test asan bench clean
+.PHONY: deps build demo test asan bench picture clean
 
 deps:
 	./scripts/install-deps
@@ -30,6 +31,9 @@ asan: deps
 
 bench: build
 	./scripts/bench $(BUILD)
+
+picture: build
+	$(BUILD)/tools/kdscene/kdscene render examples/buttons.iv -o docs/buttons.png --size 800x500 --background grey
 
 clean:
 	rm -rf build build-asan

@@ -13,19 +13,7 @@
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
 #include <Inventor/sensors/SoNodeSensor.h>
-#if __has_include(<wtivnodes/KdTextGraph.h>) // TEMPORARY until the text graph is merged
 #include <wtivnodes/KdTextGraph.h>
-#define KD_TEXT_GRAPH 1
-#else
-class KdTextGraph : public SoNode {
-public:
-  static SoType getClassTypeId() { return SoType::badType(); }
-  float getFontSize() { return 0; }
-  float getSpacing() { return 0; }
-  const SbString *getJustify() { return NULL; }
-  struct { int getNum() { return 0; } } string;
-};
-#endif
 
 namespace {
 // The part of the font size that lies below the baseline.

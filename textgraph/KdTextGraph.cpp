@@ -29,19 +29,26 @@
 
 #include <wtivnodes/KdTextGraph.h>
 
+#include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoPickAction.h>
-#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/elements/SoSwitchElement.h>
 #include <Inventor/elements/SoViewportRegionElement.h>
 #include <Inventor/lists/SoEnabledElementsList.h>
+#include <Inventor/lists/SoFieldList.h>
 #include <Inventor/misc/SoState.h>
+#include <Inventor/nodes/SoFont.h>
+#include <Inventor/nodes/SoFontStyle.h>
+#include <Inventor/nodes/SoProfileCoordinate2.h>
+#include <Inventor/nodes/SoText3.h>
 #include <Inventor/sensors/SoFieldSensor.h>
 #include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlRoute.h>
 #include <vrml/VrmlText.h>
 
 #include "KdLinearProfile.h"
@@ -82,11 +89,35 @@ const SbString *firstOf(const SoMFString &list)
 {
   return list.getNum() > 0 ? list.getValues(0) : &emptyString();
 }
+
+// Re-targets every VRML route into or out of `from` so that it runs into or out of `to`,
+// re-adding each with `flag`. Incoming routes move first; each loop runs over the list as
+// collected. Internal wiring is never listed, so it stays.
+void moveRoutes(SoField *from, SoField *to, int flag)
+{
+  SoFieldList *list = new SoFieldList;
+  VrmlRoute::getIncoming(from, *list);
+  for (int i = 0; i < list->getLength(); i++) {
+    SoField *source = (*list)[i];
+    VrmlRoute::remove(source, from);
+    VrmlRoute::add(source, to, flag);
+  }
+  list->truncate(0);
+  VrmlRoute::getOutgoing(from, *list);
+  for (int i = 0; i < list->getLength(); i++) {
+    SoField *destination = (*list)[i];
+    VrmlRoute::remove(from, destination);
+    VrmlRoute::add(to, destination, flag);
+  }
+  list->truncate(0);
+  delete list;
+}
 } // namespace
 
 void KdTextGraph::initClass(void)
 {
-  if (initialized) return;
+  if (initialized)
+    return;
   KD_NODE_INIT_CLASS(KdTextGraph, "KdTextGraph", VrmlGeometry, VrmlGeometry::getFieldDataPtr());
   bboxAction = new SoGetBoundingBoxAction(SbViewportRegion());
   initialized = TRUE;
@@ -214,31 +245,36 @@ float KdTextGraph::getSpacing(void)
 void KdTextGraph::setFontSize(float size)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->size.setValue(size);
+  if (style)
+    style->size.setValue(size);
 }
 
 void KdTextGraph::setFontFamily(const SbString &family)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->family.setValue(family);
+  if (style)
+    style->family.setValue(family);
 }
 
 void KdTextGraph::setFontStyle(const SbString &styleName)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->style.setValue(styleName);
+  if (style)
+    style->style.setValue(styleName);
 }
 
 void KdTextGraph::setJustify(const SbString &justify)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->justify.setValue(justify);
+  if (style)
+    style->justify.setValue(justify);
 }
 
 void KdTextGraph::setSpacing(float spacing)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->spacing.setValue(spacing);
+  if (style)
+    style->spacing.setValue(spacing);
 }
 
 VrmlFontStyle *KdTextGraph::getFontStyleNode(void)
@@ -253,7 +289,10 @@ VrmlText *KdTextGraph::getVrmlTextNode(void)
   return this->vrmlText;
 }
 
-SoChildList *KdTextGraph::getChildren(void) const { return this->children; }
+SoChildList *KdTextGraph::getChildren(void) const
+{
+  return this->children;
+}
 
 // --- Traversal ---------------------------------------------------------------------------
 
@@ -262,7 +301,8 @@ void KdTextGraph::doAction(SoAction *action)
   this->ensureLocalGraph();
   // Reached again inside its own graph (the node sits below its own alternate image):
   // the outer visit is already drawing it.
-  if (this->traversing) return;
+  if (this->traversing)
+    return;
   this->traversing = TRUE;
 
   SoState *state = action->getState();
@@ -276,7 +316,8 @@ void KdTextGraph::doAction(SoAction *action)
 void KdTextGraph::GLRender(SoGLRenderAction *action)
 {
   this->ensureLocalGraph();
-  if (this->traversing) return;
+  if (this->traversing)
+    return;
 
   const int shown = this->typeSwitch->whichChild.getValue();
   // The switch changes below are this render's business alone; no auditor hears them.
@@ -291,21 +332,42 @@ void KdTextGraph::GLRender(SoGLRenderAction *action)
   this->enableNotify(TRUE);
 }
 
-void KdTextGraph::callback(SoCallbackAction *action) { this->doAction(action); }
+void KdTextGraph::callback(SoCallbackAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::getBoundingBox(SoGetBoundingBoxAction *action) { this->doAction(action); }
+void KdTextGraph::getBoundingBox(SoGetBoundingBoxAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::getMatrix(SoGetMatrixAction *action) { this->doAction(action); }
+void KdTextGraph::getMatrix(SoGetMatrixAction *action)
+{
+  this->doAction(action);
+}
 
 void KdTextGraph::handleEvent(SoHandleEventAction *) {}
 
-void KdTextGraph::pick(SoPickAction *action) { this->doAction(action); }
+void KdTextGraph::pick(SoPickAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::rayPick(SoRayPickAction *action) { this->doAction(action); }
+void KdTextGraph::rayPick(SoRayPickAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::count(VrmlCountAction *action) { this->doAction(action); }
+void KdTextGraph::count(VrmlCountAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::generatePrimitives(SoAction *action) { this->doAction(action); }
+void KdTextGraph::generatePrimitives(SoAction *action)
+{
+  this->doAction(action);
+}
 
 void KdTextGraph::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
 {
@@ -323,4 +385,86 @@ void KdTextGraph::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
   this->traversing = FALSE;
   box = bboxAction->getBoundingBox();
   center = bboxAction->getCenter();
+}
+
+// --- VRML interchange ---------------------------------------------------------------------
+
+SbBool KdTextGraph::readInstance(SoInput *in, unsigned short flags)
+{
+  // Only "#VRML" counts, so any VRML header does; a shorter header never matches.
+  const SbString header = in->getHeader();
+  const SbString vrmlHeader("#VRML V2.0 utf8");
+  const SbBool isVrml =
+      header.getLength() >= 5 && header.getSubString(0, 4) == vrmlHeader.getSubString(0, 4);
+
+  // In an Inventor file "FontStyle" names Inventor's font style. While this node's fields
+  // are read it makes VRML ones, so `fontStyle` gets what the node expects. The meaning it
+  // had before is restored afterwards, so a text node read inside another one's fields
+  // leaves the outer node's later font styles VRML ones.
+  const SoType fontStyleType = SoFontStyle::getClassTypeId();
+  SoType::instantiationMethod before = NULL;
+  if (!isVrml) {
+    before = fontStyleType.getInstantiationMethod();
+    SoType::overrideType(fontStyleType, VrmlFontStyle::createInstance);
+  }
+  const SbBool ok = inherited::readInstance(in, flags);
+  if (!isVrml)
+    SoType::overrideType(fontStyleType, before);
+  return ok;
+}
+
+void KdTextGraph::write(SoWriteAction *action)
+{
+  inherited::write(action);
+}
+
+int KdTextGraph::getFieldType(const SoField *field)
+{
+  if (field == &this->string)
+    return VrmlNode::EXPOSED_FIELD;
+  const SoField *const plain[] = {&this->textType,
+                                  &this->fontName,
+                                  &this->fontStyle,
+                                  &this->isBeveled,
+                                  &this->bevelCoords,
+                                  &this->alternateImage,
+                                  &this->renderAlternateImage,
+                                  &this->alternateRep};
+  for (const SoField *f : plain) {
+    if (field == f)
+      return VrmlNode::PLAIN_FIELD;
+  }
+  return inherited::getFieldType(field);
+}
+
+SbBool KdTextGraph::isVrmlRoute(const SoField *from, const SoField *to) const
+{
+  // Compared by identity; a pair whose node does not exist (the graph not yet built, no
+  // VRML font style) matches nothing.
+  const VrmlFontStyle *fs = asVrmlFontStyle(this->fontStyle.getRealValue());
+  struct Pair {
+    const SoField *from, *to;
+  };
+  const Pair wiring[] = {
+      {&this->string, this->vrmlText ? &this->vrmlText->string : NULL},
+      {&this->fontName, this->fontNode ? &this->fontNode->name : NULL},
+      {&this->string, this->text3 ? &this->text3->string : NULL},
+      {&this->bevelCoords, this->profileCoords ? &this->profileCoords->point : NULL},
+      {&this->fontStyle, this->vrmlText ? &this->vrmlText->fontStyle : NULL},
+      {fs ? &fs->size : NULL, this->fontNode ? &this->fontNode->size : NULL},
+      {fs ? &fs->spacing : NULL, this->text3 ? &this->text3->spacing : NULL},
+  };
+  for (const Pair &pair : wiring) {
+    if (pair.from != NULL && pair.to != NULL && pair.from == from && pair.to == to)
+      return FALSE;
+  }
+  return TRUE;
+}
+
+SoNode *KdTextGraph::strictVrmlReplacement(void)
+{
+  VrmlText *text = this->getVrmlTextNode();
+  text->setName(this->getName());
+  moveRoutes(&this->string, &text->string, 1);
+  return text;
 }

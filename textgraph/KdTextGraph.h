@@ -87,13 +87,28 @@ public:
   virtual void computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center) override;
   virtual void generatePrimitives(SoAction *action) override;
 
+  /// Written as a VRML node with its fields; the hidden graph is never written.
+  virtual void write(SoWriteAction *action) override;
+  /// 1 (exposed) for `string`, 0 for the node's other fields; others as VrmlNode says.
+  virtual int getFieldType(const SoField *field) override;
+  /// FALSE for the node's internal wiring into its hidden graph, TRUE for anything else.
+  virtual SbBool isVrmlRoute(const SoField *from, const SoField *to) const override;
+  /// The hidden graph's VRML Text, named as this node, with the routes of `string` moved
+  /// onto its own `string`.
+  virtual SoNode *strictVrmlReplacement(void) override;
+
 protected:
   virtual ~KdTextGraph();
+
+  /// Reads the fields. In a file that is not VRML, a FontStyle inside the node (at any
+  /// depth) is read as a VrmlFontStyle.
+  virtual SbBool readInstance(SoInput *in, unsigned short flags) override;
 
   /// Builds the hidden graph once, on first need; never rebuilds it.
   void ensureLocalGraph(void)
   {
-    if (this->typeSwitch != NULL) return;
+    if (this->typeSwitch != NULL)
+      return;
     this->enableNotify(FALSE);
     this->setupLocalGraph();
     this->children->append(this->typeSwitch);

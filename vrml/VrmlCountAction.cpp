@@ -20,13 +20,13 @@
 
 #include <vrml/VrmlCountAction.h>
 
-#include <Inventor/elements/SoSwitchElement.h>
-#include <Inventor/lists/SoEnabledElementsList.h>
-#include <Inventor/misc/SoState.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
+#include <Inventor/elements/SoSwitchElement.h>
+#include <Inventor/lists/SoEnabledElementsList.h>
 #include <Inventor/misc/SoChildList.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoLOD.h>
 #include <Inventor/nodes/SoLevelOfDetail.h>
@@ -112,8 +112,8 @@ void VrmlCountAction::countNodeS(SoAction *action, SoNode *node)
   static_cast<VrmlCountAction *>(action)->record(node);
 }
 
-// Other groups, and VRML shapes, run their own doAction, which pushes state where the group does (separators)
-// and repeats children as the group does (SoArray, SoMultipleCopy).
+// Other groups, and VRML shapes, run their own doAction, which pushes state where the group
+// does (separators) and repeats children as the group does (SoArray, SoMultipleCopy).
 void VrmlCountAction::countGroupS(SoAction *action, SoNode *node)
 {
   static_cast<VrmlCountAction *>(action)->record(node);

@@ -40,6 +40,11 @@
 #include <Inventor/actions/SoGetPrimitiveCountAction.h>
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoComplexityElement.h>
+#include <Inventor/elements/SoFontNameElement.h>
+#include <Inventor/elements/SoFontSizeElement.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/sensors/SoFieldSensor.h>
 #include <vrml/VrmlCountAction.h>
 
@@ -53,6 +58,18 @@ struct ShapeAccess : public SoShape {
     (shape->*fn)(action);
   }
 };
+
+// Coin's text lays its glyphs out from the font elements of the action's state and caches
+// them through the cache element; an action without them (a count action, say) would make
+// it read elements that are not there.
+bool canLayOutText(SoAction *action)
+{
+  SoState *state = action ? action->getState() : NULL;
+  return state && state->isElementEnabled(SoFontNameElement::getClassStackIndex()) &&
+         state->isElementEnabled(SoFontSizeElement::getClassStackIndex()) &&
+         state->isElementEnabled(SoComplexityElement::getClassStackIndex()) &&
+         state->isElementEnabled(SoCacheElement::getClassStackIndex());
+}
 
 bool readableByCoin(const SoVRMLFontStyle *fs)
 {
@@ -188,10 +205,19 @@ void VrmlText::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
   // Coin leaves box and centre untouched when there is no text.
   box.makeEmpty();
   center.setValue(0.0f, 0.0f, 0.0f);
-  static_cast<SoShape *>(this->coinText)->computeBBox(action, box, center);
+  if (canLayOutText(action)) {
+    static_cast<SoShape *>(this->coinText)->computeBBox(action, box, center);
+    return;
+  }
+  // Measure in a state of our own, with the default font.
+  SoGetBoundingBoxAction bba(SbViewportRegion(100, 100));
+  bba.apply(this->coinText);
+  box = bba.getBoundingBox();
+  if (!box.isEmpty()) center = bba.isCenterSet() ? bba.getCenter() : box.getCenter();
 }
 
+// An action without the font elements has no use for the triangles either: nothing is sent.
 void VrmlText::generatePrimitives(SoAction *action)
 {
-  ShapeAccess::generate(this->coinText, action);
+  if (canLayOutText(action)) ShapeAccess::generate(this->coinText, action);
 }

@@ -61,7 +61,8 @@ TEST_F(VrmlCount, CountsWhatASwitchChooses)
       {"empty INHERIT switch at the top", iv("Separator { Switch { whichChild -2 } }"), 2,
        {{"Switch", 1}}},
       {"INHERIT below ALL",
-       iv("Separator { Switch { whichChild -3 Group { Switch { whichChild -2 Cube {} Sphere {} } } } }"),
+       iv("Separator { Switch { whichChild -3"
+          "  Group { Switch { whichChild -2 Cube {} Sphere {} } } } }"),
        6, {{"Cube", 1}, {"Sphere", 1}}},
       {"INHERIT with nothing above chooses none",
        iv("Separator { Switch { whichChild -2 Cube {} Sphere {} } }"), 2, {{"Cube", 0}}},

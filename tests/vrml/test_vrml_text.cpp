@@ -2,6 +2,7 @@
 // fields that follow, picking through the node, primitives, and the written form.
 
 #include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
 #include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
@@ -14,8 +15,8 @@
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoFontStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/SoFullPath.h>
 #include <gtest/gtest.h>
+#include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlText.h>
 
@@ -225,6 +226,12 @@ TEST_F(VrmlTextTest, MeasuresWithEveryKindOfFontStyle)
     t->computeBBox(&bba, direct, center);
     EXPECT_TRUE(sameBox(direct, box));
     EXPECT_LT((center - box.getCenter()).length(), 1e-4f);
+
+    // An action whose state has no font elements still gets the box (measured apart).
+    VrmlCountAction ca;
+    SbBox3f apart;
+    t->computeBBox(&ca, apart, center);
+    EXPECT_TRUE(sameBox(apart, box));
     t->unref();
   }
 }
@@ -294,6 +301,11 @@ void onTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a,
   t->box.extendBy(a->getPoint());
   t->box.extendBy(b->getPoint());
   t->box.extendBy(c->getPoint());
+}
+SoCallbackAction::Response generateInstead(void *, SoCallbackAction *action, const SoNode *node)
+{
+  const_cast<VrmlText *>(static_cast<const VrmlText *>(node))->generatePrimitives(action);
+  return SoCallbackAction::PRUNE;
 }
 } // namespace
 
@@ -371,6 +383,18 @@ TEST_F(VrmlTextTest, CallbackActionCollectsTheTriangles)
     EXPECT_NEAR(tally.box.getMax()[0], measured.getMax()[0], 0.15f * r.size);
     EXPECT_NEAR(tally.box.getMin()[0], measured.getMin()[0], 0.15f * r.size);
 
+    // generatePrimitives() called by hand, in place of the traversal, sends the same ones.
+    TriangleTally direct;
+    SoCallbackAction byHand;
+    byHand.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &direct);
+    byHand.addPreCallback(VrmlText::getClassTypeId(), generateInstead, nullptr);
+    byHand.apply(t);
+    EXPECT_EQ(direct.triangles, tally.triangles);
+    // An action that has no use for them gets none, and nothing breaks.
+    VrmlCountAction ca;
+    ca.apply(t);
+    t->generatePrimitives(&ca);
+
     // Counted as one text, or as its triangles.
     SoGetPrimitiveCountAction pca;
     pca.setCount3DTextAsTriangles(FALSE);
@@ -428,7 +452,8 @@ TEST_F(VrmlTextTest, ReadByTypeName)
   std::string err;
   SoSeparator *root = readScene(std::string(kVrml2Header) +
                                     "\nVrmlText { string [ \"a\" \"bc\" ]"
-                                    " fontStyle FontStyle { size 24 justify \"MIDDLE\" family [] } }\n",
+                                    " fontStyle FontStyle {"
+                                    " size 24 justify \"MIDDLE\" family [] } }\n",
                                 &err);
   ASSERT_NE(root, nullptr) << err;
   ASSERT_EQ(root->getNumChildren(), 1);
@@ -460,4 +485,37 @@ TEST_F(VrmlTextTest, CopyHasItsOwnPrivateText)
   EXPECT_EQ(privateText(c)->string[0], SbString("copy me"));
   c->unref();
   t->unref();
+}
+
+// In a VRML scene the text is the geometry of a Shape; a pick runs through both.
+TEST_F(VrmlTextTest, PickedAsTheGeometryOfAVrmlShape)
+{
+  std::string err;
+  SoSeparator *root = readScene(std::string(kVrml2Header) +
+                                    "\nTransform { translation 10 0 0 children ["
+                                    " Shape { geometry DEF T VrmlText { string \"MMMM\" } } ] }\n",
+                                &err);
+  ASSERT_NE(root, nullptr) << err;
+  VrmlText *t = static_cast<VrmlText *>(SoNode::getByName("T"));
+  ASSERT_NE(t, nullptr);
+  TriangleTally tally;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &tally);
+  cba.apply(root);
+  ASSERT_GT(tally.triangles, 0);
+
+  // The triangles come in the text's own space; the transform moves them 10 along x.
+  SoRayPickAction rpa(SbViewportRegion(256, 256));
+  rpa.setRay(SbVec3f(tally.firstCentroid[0] + 10.0f, tally.firstCentroid[1], 5.0f),
+             SbVec3f(0, 0, -1));
+  rpa.apply(root);
+  const SoPickedPoint *pp = rpa.getPickedPoint();
+  ASSERT_NE(pp, nullptr);
+  const SoFullPath *full = static_cast<const SoFullPath *>(pp->getPath());
+  ASSERT_EQ(full->getLength(), 5);
+  const char *names[] = {"Separator", "VRMLTransform", "VRMLShape", "VrmlText", "VRMLText"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(full->getNode(i)->getTypeId().getName(), SbName(names[i])) << i;
+  EXPECT_EQ(full->getNode(3), t);
+  root->unref();
 }

@@ -2,12 +2,12 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "LayoutReport.h"
 #include "SceneFile.h"
 #include "Toolkit.h"
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <iostream>
-#include <vrml/VrmlCountAction.h>
 
 namespace kdscene {
 
@@ -20,9 +20,10 @@ int runLayout(const std::vector<std::string> &args)
   initToolkit();
   SoSeparator *root = SceneFile::readReporting(cl.positional()[0]);
   if (!root) return kSceneError;
-  VrmlCountAction count;
-  count.apply(root);
-  std::cout << "scene: " << count.getTotalCount() << " nodes\n";
+  std::vector<ButtonReport> buttons;
+  std::vector<TextReport> texts;
+  collectReports(root, buttons, texts);
+  std::cout << (cl.has("--json") ? formatJson(buttons, texts) : formatText(buttons, texts));
   root->unref();
   return kOk;
 }

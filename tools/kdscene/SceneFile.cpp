@@ -15,10 +15,8 @@
 #include <iostream>
 #include <iterator>
 
-#if __has_include(<wtivnodes/KdMultiButton.h>)
+#include <vrml/VrmlStrictWriter.h>
 #include <wtivnodes/KdMultiButton.h>
-#define KDSCENE_HAS_BUTTON 1
-#endif
 
 namespace kdscene {
 
@@ -96,7 +94,6 @@ SoSeparator *SceneFile::readReporting(const std::string &path)
 
 void SceneFile::layOut(SoNode *root)
 {
-#ifdef KDSCENE_HAS_BUTTON
   SoSearchAction search;
   search.setType(KdMultiButton::getClassTypeId());
   search.setInterest(SoSearchAction::ALL);
@@ -105,9 +102,6 @@ void SceneFile::layOut(SoNode *root)
   const SoPathList &paths = search.getPaths();
   for (int i = 0; i < paths.getLength(); ++i)
     static_cast<KdMultiButton *>(paths[i]->getTail())->reshape();
-#else
-  (void)root;
-#endif
   // The passes' own writes schedule delay-queue passes; run them to the end.
   SoSensorManager *sm = SoDB::getSensorManager();
   for (int round = 0; round < 100 && sm->isDelaySensorPending(); ++round)
@@ -142,10 +136,13 @@ bool SceneFile::write(SoNode *root, const std::string &path, Format format, std:
     wa.apply(root);
     break;
   }
-  case Format::StrictVrml:
-    error = "strict VRML output is not available in this build";
-    if (file) std::fclose(file);
-    return false;
+  case Format::StrictVrml: {
+    VrmlStrictWriter writer;
+    writer.write(root, &out);
+    for (const std::string &line : writer.getLeftOut())
+      notes += "kdscene convert: left out (no VRML 2.0 equivalent): " + line + "\n";
+    break;
+  }
   }
   bool ok = true;
   if (file) {

@@ -4,6 +4,8 @@
 #include <vrml/Vrml.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdTextGraph.h>
 
 namespace kdscene {
 void initToolkit()
@@ -15,5 +17,7 @@ void initToolkit()
   Vrml::init();
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
+  KdTextGraph::initClass();
+  KdMultiButton::initClass();
 }
 } // namespace kdscene
