@@ -87,7 +87,7 @@ std::string inventorFile(int n, bool textGraph)
   out.reserve(out.size() + (size_t)n * 80);
   for (int i = 0; i < n; i++) {
     appendText(out, i, textGraph ? "KdTextGraph" : "VRMLText",
-               textGraph ? "FontStyle" : "VRMLFontStyle", "size 24");
+               textGraph ? "FontStyle" : "VRMLFontStyle", "size 24 justify \"MIDDLE\"");
   }
   out += "}\n";
   return out;

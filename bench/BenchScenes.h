@@ -25,8 +25,7 @@ int textTypeOf(int i);
 std::string vrmlFile(int n, bool textGraph);
 
 /// The same in the Inventor format: `KdTextGraph` with `FontStyle`, or Coin's `VRMLText`
-/// with `VRMLFontStyle`. The font styles carry their size alone, a field that Inventor's
-/// FontStyle has as well as VRML's.
+/// with `VRMLFontStyle`. The text graph reads its `FontStyle` there as a VRML one.
 std::string inventorFile(int n, bool textGraph);
 
 /// Reads a scene from memory; returns its root with one reference, or NULL.
