@@ -14,7 +14,9 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoSensorManager.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -143,6 +145,28 @@ private:
   std::vector<Entry> entries;
   std::set<SoNode *> seen;
 };
+// Coin's own message for a file it cannot open lists its search directories and says
+// nothing of the cause; the system's reason is plainer.
+bool readable(const std::string &path, std::string &errors)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    errors = "kdscene: cannot open " + path + ": " + std::strerror(errno) + "\n";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errors = "kdscene: cannot read " + path + ": it is a directory\n";
+    return false;
+  }
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (!probe) {
+    errors = "kdscene: cannot open " + path + ": " + std::strerror(errno) + "\n";
+    return false;
+  }
+  std::fclose(probe);
+  return true;
+}
+
 } // namespace
 
 SoSeparator *SceneFile::read(const std::string &path, std::string &errors)
@@ -157,6 +181,8 @@ SoSeparator *SceneFile::read(const std::string &path, std::string &errors)
       input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
       sink.memoryName = "<stdin>";
       in.setBuffer(input.data(), input.size());
+    } else if (!readable(path, errors)) {
+      return nullptr;
     } else if (!in.openFile(path.c_str())) {
       errors = sink.text.empty() ? "cannot open " + path + "\n" : sink.text;
       return nullptr;
@@ -178,7 +204,9 @@ SoSeparator *SceneFile::readReporting(const std::string &path)
   std::string errors;
   SoSeparator *root = read(path, errors);
   std::cerr << errors;
-  if (!root) std::cerr << "kdscene: cannot read " << (path == "-" ? "standard input" : path) << "\n";
+  // Coin's messages are followed by one line of the tool's own, unless that is all there is.
+  if (!root && errors.rfind("kdscene: ", 0) != 0)
+    std::cerr << "kdscene: cannot read " << (path == "-" ? "standard input" : path) << "\n";
   return root;
 }
 
@@ -208,7 +236,7 @@ bool SceneFile::write(SoNode *root, const std::string &path, Format format, std:
   } else {
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
-      error = "cannot write " + path;
+      error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
     out.setFilePointer(file);
