@@ -189,12 +189,19 @@ SoSeparator *SceneFile::read(const std::string &path, std::string &errors)
     }
     root = SoDB::readAll(&in);
   }
+  // Coin gives back what it read before some errors (characters after the end of the
+  // scene, for one); a scene that is not what its file says is not acted on.
+  if (root && !sink.text.empty()) {
+    root->ref();
+    root->unref();
+    root = nullptr;
+  }
   if (!root) {
     errors = sink.text.empty() ? "cannot read " + path + "\n" : sink.text;
     return nullptr;
   }
   root->ref();
-  errors = sink.text; // warnings of a read that succeeded
+  errors.clear();
   layOut(root);
   return root;
 }
