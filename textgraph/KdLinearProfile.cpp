@@ -20,11 +20,15 @@ SO_NODE_SOURCE(KdLinearProfile);
 
 void KdLinearProfile::initClass(void)
 {
-  if (classTypeId != SoType::badType()) return;
+  if (classTypeId != SoType::badType())
+    return;
   SO_NODE_INIT_CLASS(KdLinearProfile, SoLinearProfile, "SoLinearProfile");
 }
 
-KdLinearProfile::KdLinearProfile(void) { SO_NODE_CONSTRUCTOR(KdLinearProfile); }
+KdLinearProfile::KdLinearProfile(void)
+{
+  SO_NODE_CONSTRUCTOR(KdLinearProfile);
+}
 
 KdLinearProfile::~KdLinearProfile() {}
 
@@ -33,11 +37,13 @@ int32_t KdLinearProfile::resolve(SoState *state)
   this->resolved.clear();
   const SoProfileCoordinateElement *elem = SoProfileCoordinateElement::getInstance(state);
   const int32_t numcoords = elem->getNum();
-  if (numcoords == 0) return 0;
+  if (numcoords == 0)
+    return 0;
 
   // 3D profile coordinates contribute their x and y, as in Coin.
   auto coord = [elem](int32_t i) {
-    if (elem->is2D()) return elem->get2(i);
+    if (elem->is2D())
+      return elem->get2(i);
     const SbVec3f &c = elem->get3(i);
     return SbVec2f(c[0], c[1]);
   };
@@ -47,7 +53,8 @@ int32_t KdLinearProfile::resolve(SoState *state)
   for (int i = 0; i < n; i++) {
     const int32_t idx = this->index[i];
     if (idx == -1) {
-      for (int32_t c = next; c < numcoords; c++) this->resolved.push_back(coord(c));
+      for (int32_t c = next; c < numcoords; c++)
+        this->resolved.push_back(coord(c));
       next = numcoords;
     } else if (idx >= 0 && idx < numcoords) {
       this->resolved.push_back(coord(idx));

@@ -29,22 +29,22 @@
 
 #include <wtivnodes/KdTextGraph.h>
 
+#include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoPickAction.h>
-#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
-#include <Inventor/SoInput.h>
+#include <Inventor/elements/SoSwitchElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
+#include <Inventor/lists/SoEnabledElementsList.h>
 #include <Inventor/lists/SoFieldList.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoFont.h>
 #include <Inventor/nodes/SoFontStyle.h>
 #include <Inventor/nodes/SoProfileCoordinate2.h>
 #include <Inventor/nodes/SoText3.h>
-#include <Inventor/elements/SoSwitchElement.h>
-#include <Inventor/elements/SoViewportRegionElement.h>
-#include <Inventor/lists/SoEnabledElementsList.h>
-#include <Inventor/misc/SoState.h>
 #include <Inventor/sensors/SoFieldSensor.h>
 #include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
@@ -116,7 +116,8 @@ void moveRoutes(SoField *from, SoField *to, int flag)
 
 void KdTextGraph::initClass(void)
 {
-  if (initialized) return;
+  if (initialized)
+    return;
   KD_NODE_INIT_CLASS(KdTextGraph, "KdTextGraph", VrmlGeometry, VrmlGeometry::getFieldDataPtr());
   bboxAction = new SoGetBoundingBoxAction(SbViewportRegion());
   initialized = TRUE;
@@ -244,31 +245,36 @@ float KdTextGraph::getSpacing(void)
 void KdTextGraph::setFontSize(float size)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->size.setValue(size);
+  if (style)
+    style->size.setValue(size);
 }
 
 void KdTextGraph::setFontFamily(const SbString &family)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->family.setValue(family);
+  if (style)
+    style->family.setValue(family);
 }
 
 void KdTextGraph::setFontStyle(const SbString &styleName)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->style.setValue(styleName);
+  if (style)
+    style->style.setValue(styleName);
 }
 
 void KdTextGraph::setJustify(const SbString &justify)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->justify.setValue(justify);
+  if (style)
+    style->justify.setValue(justify);
 }
 
 void KdTextGraph::setSpacing(float spacing)
 {
   VrmlFontStyle *style = this->getFontStyleNode();
-  if (style) style->spacing.setValue(spacing);
+  if (style)
+    style->spacing.setValue(spacing);
 }
 
 VrmlFontStyle *KdTextGraph::getFontStyleNode(void)
@@ -283,7 +289,10 @@ VrmlText *KdTextGraph::getVrmlTextNode(void)
   return this->vrmlText;
 }
 
-SoChildList *KdTextGraph::getChildren(void) const { return this->children; }
+SoChildList *KdTextGraph::getChildren(void) const
+{
+  return this->children;
+}
 
 // --- Traversal ---------------------------------------------------------------------------
 
@@ -292,7 +301,8 @@ void KdTextGraph::doAction(SoAction *action)
   this->ensureLocalGraph();
   // Reached again inside its own graph (the node sits below its own alternate image):
   // the outer visit is already drawing it.
-  if (this->traversing) return;
+  if (this->traversing)
+    return;
   this->traversing = TRUE;
 
   SoState *state = action->getState();
@@ -306,7 +316,8 @@ void KdTextGraph::doAction(SoAction *action)
 void KdTextGraph::GLRender(SoGLRenderAction *action)
 {
   this->ensureLocalGraph();
-  if (this->traversing) return;
+  if (this->traversing)
+    return;
 
   const int shown = this->typeSwitch->whichChild.getValue();
   // The switch changes below are this render's business alone; no auditor hears them.
@@ -321,21 +332,42 @@ void KdTextGraph::GLRender(SoGLRenderAction *action)
   this->enableNotify(TRUE);
 }
 
-void KdTextGraph::callback(SoCallbackAction *action) { this->doAction(action); }
+void KdTextGraph::callback(SoCallbackAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::getBoundingBox(SoGetBoundingBoxAction *action) { this->doAction(action); }
+void KdTextGraph::getBoundingBox(SoGetBoundingBoxAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::getMatrix(SoGetMatrixAction *action) { this->doAction(action); }
+void KdTextGraph::getMatrix(SoGetMatrixAction *action)
+{
+  this->doAction(action);
+}
 
 void KdTextGraph::handleEvent(SoHandleEventAction *) {}
 
-void KdTextGraph::pick(SoPickAction *action) { this->doAction(action); }
+void KdTextGraph::pick(SoPickAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::rayPick(SoRayPickAction *action) { this->doAction(action); }
+void KdTextGraph::rayPick(SoRayPickAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::count(VrmlCountAction *action) { this->doAction(action); }
+void KdTextGraph::count(VrmlCountAction *action)
+{
+  this->doAction(action);
+}
 
-void KdTextGraph::generatePrimitives(SoAction *action) { this->doAction(action); }
+void KdTextGraph::generatePrimitives(SoAction *action)
+{
+  this->doAction(action);
+}
 
 void KdTextGraph::computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center)
 {
@@ -376,20 +408,31 @@ SbBool KdTextGraph::readInstance(SoInput *in, unsigned short flags)
     SoType::overrideType(fontStyleType, VrmlFontStyle::createInstance);
   }
   const SbBool ok = inherited::readInstance(in, flags);
-  if (!isVrml) SoType::overrideType(fontStyleType, before);
+  if (!isVrml)
+    SoType::overrideType(fontStyleType, before);
   return ok;
 }
 
-void KdTextGraph::write(SoWriteAction *action) { inherited::write(action); }
+void KdTextGraph::write(SoWriteAction *action)
+{
+  inherited::write(action);
+}
 
 int KdTextGraph::getFieldType(const SoField *field)
 {
-  if (field == &this->string) return VrmlNode::EXPOSED_FIELD;
-  const SoField *const plain[] = {&this->textType,       &this->fontName,       &this->fontStyle,
-                                  &this->isBeveled,      &this->bevelCoords,    &this->alternateImage,
-                                  &this->renderAlternateImage, &this->alternateRep};
+  if (field == &this->string)
+    return VrmlNode::EXPOSED_FIELD;
+  const SoField *const plain[] = {&this->textType,
+                                  &this->fontName,
+                                  &this->fontStyle,
+                                  &this->isBeveled,
+                                  &this->bevelCoords,
+                                  &this->alternateImage,
+                                  &this->renderAlternateImage,
+                                  &this->alternateRep};
   for (const SoField *f : plain) {
-    if (field == f) return VrmlNode::PLAIN_FIELD;
+    if (field == f)
+      return VrmlNode::PLAIN_FIELD;
   }
   return inherited::getFieldType(field);
 }
@@ -412,7 +455,8 @@ SbBool KdTextGraph::isVrmlRoute(const SoField *from, const SoField *to) const
       {fs ? &fs->spacing : NULL, this->text3 ? &this->text3->spacing : NULL},
   };
   for (const Pair &pair : wiring) {
-    if (pair.from != NULL && pair.to != NULL && pair.from == from && pair.to == to) return FALSE;
+    if (pair.from != NULL && pair.to != NULL && pair.from == from && pair.to == to)
+      return FALSE;
   }
   return TRUE;
 }

@@ -107,7 +107,8 @@ protected:
   /// Builds the hidden graph once, on first need; never rebuilds it.
   void ensureLocalGraph(void)
   {
-    if (this->typeSwitch != NULL) return;
+    if (this->typeSwitch != NULL)
+      return;
     this->enableNotify(FALSE);
     this->setupLocalGraph();
     this->children->append(this->typeSwitch);

@@ -45,7 +45,8 @@ void connectField(SoField &to, SoField &from)
 {
   SoFieldList masters;
   to.getConnections(masters);
-  if (masters.find(&from) < 0) to.connectFrom(&from, FALSE, TRUE);
+  if (masters.find(&from) < 0)
+    to.connectFrom(&from, FALSE, TRUE);
 }
 } // namespace
 
@@ -71,7 +72,8 @@ void KdTextGraph::setupLocalGraph(void)
 
   SoGroup *profileGroup = new SoGroup;
   this->profileCoords = new SoProfileCoordinate2;
-  this->profileCoords->point.setValues(0, this->bevelCoords.getNum(), this->bevelCoords.getValues(0));
+  this->profileCoords->point.setValues(0, this->bevelCoords.getNum(),
+                                       this->bevelCoords.getValues(0));
   KdLinearProfile *profile = new KdLinearProfile;
   profile->index.set1Value(0, -1);
   profileGroup->addChild(this->profileCoords);
@@ -124,7 +126,8 @@ void KdTextGraph::connectLocalGraph(SbBool update)
   this->alternateImageSensor->attach(&this->alternateImage);
   this->fontStyleSensor->attach(&this->fontStyle);
 
-  if (update) this->updateAll();
+  if (update)
+    this->updateAll();
 }
 
 void KdTextGraph::disconnectLocalGraph(void)
@@ -141,7 +144,8 @@ void KdTextGraph::disconnectLocalGraph(void)
   for (SoField *source : sources) {
     SoFieldList slaves;
     source->getForwardConnections(slaves);
-    for (int i = 0; i < slaves.getLength(); i++) slaves[i]->disconnect(source);
+    for (int i = 0; i < slaves.getLength(); i++)
+      slaves[i]->disconnect(source);
   }
 }
 
@@ -165,7 +169,8 @@ void KdTextGraph::updateAlternateImage(void)
 {
   SoNode *image = this->alternateImage.getValue();
   if (this->typeSwitch->getNumChildren() <= 2) {
-    if (image != NULL) this->typeSwitch->addChild(image);
+    if (image != NULL)
+      this->typeSwitch->addChild(image);
   } else if (image != NULL) {
     this->typeSwitch->replaceChild(2, image);
   } else {
@@ -176,7 +181,8 @@ void KdTextGraph::updateAlternateImage(void)
 void KdTextGraph::updateFontStyle(void)
 {
   SoNode *held = this->fontStyle.getValue();
-  if (held == NULL || !held->isOfType(VrmlFontStyle::getClassTypeId())) return;
+  if (held == NULL || !held->isOfType(VrmlFontStyle::getClassTypeId()))
+    return;
   const VrmlFontStyle *style = static_cast<const VrmlFontStyle *>(held);
 
   SoText3::Justification justification = SoText3::LEFT;

@@ -59,19 +59,29 @@
 
 namespace {
 
-bool isVrml2(const SoNode *node) { return (node->getNodeType() & SoNode::VRML2) != 0; }
+// Whether the node is of a VRML class: one of this library's VrmlNodes, or Coin's VRML 2.0
+// nodes (their types, and those derived from them, descend from a type named "VRML...").
+// Coin's node type flag cannot tell: every node read from a VRML 2.0 file carries VRML2.
+bool isVrmlClass(const SoNode *node)
+{
+  if (node->isOfType(VrmlNode::getClassTypeId())) return true;
+  for (SoType t = node->getTypeId(); t != SoNode::getClassTypeId() && t != SoType::badType();
+       t = t.getParent()) {
+    const SbString name = t.getName().getString();
+    if (name.getLength() > 4 && name.getSubString(0, 3) == "VRML") return true;
+  }
+  return false;
+}
 
 // A node of the VRML 2.0 standard: Coin's own VRML nodes (their types are named "VRML" +
 // the node name), and the library's Text and FontStyle, which are written under the
 // standard names.
 bool isStandardVrml(const SoNode *node)
 {
-  if (!isVrml2(node)) return false;
+  if (!isVrmlClass(node)) return false;
   if (node->isOfType(VrmlText::getClassTypeId()) || node->isOfType(SoVRMLFontStyle::getClassTypeId()))
     return true;
-  if (node->isOfType(VrmlNode::getClassTypeId())) return false;
-  const SbString type = node->getTypeId().getName().getString();
-  return type.getLength() > 4 && type.getSubString(0, 3) == "VRML";
+  return !node->isOfType(VrmlNode::getClassTypeId());
 }
 
 // Copies each field of `from` into the field of the same name and type in `to`.
@@ -181,7 +191,7 @@ SoNode *VrmlStrictWriter::convertNode(SoNode *node)
   if (done != converted.end()) return done->second;
   if (inProgress.count(node)) return NULL; // a cycle through node fields
   inProgress.insert(node);
-  SoNode *copy = isVrml2(node) ? convertVrml(node) : convertInventor(node);
+  SoNode *copy = isVrmlClass(node) ? convertVrml(node) : convertInventor(node);
   inProgress.erase(node);
   if (copy) copy->ref();
   converted[node] = copy;
@@ -282,7 +292,7 @@ bool VrmlStrictWriter::holdsVrml(SoNode *node)
   auto known = vrmlInside.find(node);
   if (known != vrmlInside.end()) return known->second;
   vrmlInside[node] = false; // a cycle holds nothing new
-  bool result = isVrml2(node);
+  bool result = isVrmlClass(node);
   SoChildList *kids = node->getChildren();
   for (int i = 0; !result && kids && i < kids->getLength(); ++i) result = holdsVrml((*kids)[i]);
   vrmlInside[node] = result;
@@ -345,7 +355,7 @@ SoNode *VrmlStrictWriter::convertMixedGroup(SoNode *group)
       flush();
       if (SoNode *c = convertNode(kid)) out->addChild(underTransform(c, current));
     }
-    if (!isVrml2(kid)) current.multLeft(matrixOf(kid));
+    if (!isVrmlClass(kid)) current.multLeft(matrixOf(kid));
   }
   flush();
   out->unrefNoDelete();
@@ -357,7 +367,7 @@ void VrmlStrictWriter::reportUnconvertible(SoNode *node)
   if (reported.count(node)) return;
   reported.insert(node);
   SoChildList *kids = node->getChildren();
-  if (!isVrml2(node) && !kids && !isConvertibleInventor(node)) noteLeftOut(node);
+  if (!isVrmlClass(node) && !kids && !isConvertibleInventor(node)) noteLeftOut(node);
   for (int i = 0; kids && i < kids->getLength(); ++i) reportUnconvertible((*kids)[i]);
 }
 

@@ -9,6 +9,7 @@ prefix="$work/prefix"
 
 fail() { echo "FAIL: $*"; exit 1; }
 for h in wtivnodes/KdInfo.h wtivnodes/KdBMRenderOptions.h wtivnodes/KdSubNode.h \
+         wtivnodes/KdTextGraph.h wtivnodes/KdMultiButton.h wtivnodes/KdButtonStrings.h \
          vrml/Vrml.h vrml/VrmlNode.h vrml/VrmlGeometry.h vrml/VrmlFontStyle.h vrml/VrmlSFNode.h \
          vrml/VrmlCountAction.h vrml/VrmlText.h vrml/VrmlRoute.h vrml/VrmlStrictWriter.h; do
   [ -f "$prefix/include/$h" ] || fail "header $h not installed"
@@ -20,6 +21,8 @@ for lib in libwtivnodes libvrml; do
   soname=$(objdump -p "$so" | awk '/SONAME/ {print $2}')
   [[ "$soname" == $lib.so.[0-9]* ]] || fail "$lib SONAME is '$soname'"
 done
+[ -x "$prefix/bin/kdscene" ] || fail "kdscene not installed"
+"$prefix/bin/kdscene" --help > /dev/null || fail "installed kdscene does not run"
 [ -f "$libdir/pkgconfig/wtivnodes.pc" ] || fail "wtivnodes.pc not installed"
 [ -f "$libdir/cmake/wtivnodes/wtivnodesConfig.cmake" ] || fail "CMake package not installed"
 

@@ -57,7 +57,10 @@ PlainRead strictRoundTrip(SoNode *root, std::vector<std::string> *leftOut = null
 
   PlainRead r;
   r.file = slurp(wrl);
-  const std::string cmd = std::string(PLAIN_READER) + " " + wrl + " >" + wrl + ".out 2>" + wrl + ".err";
+  // In the sanitizer build the reader is sanitized too; keep LeakSanitizer's summary of
+  // the suppressions it used off its standard error.
+  const std::string cmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" " +
+                          std::string(PLAIN_READER) + " " + wrl + " >" + wrl + ".out 2>" + wrl + ".err";
   r.status = std::system(cmd.c_str());
   r.out = slurp(wrl + ".out");
   r.err = slurp(wrl + ".err");
@@ -163,5 +166,39 @@ TEST(StrictVrml, FontStyleThatCoinCannotReadIsFilledIn)
   EXPECT_TRUE(r.has("text Words a")) << r.out;
   EXPECT_TRUE(r.has("text Words b")) << r.out;
   EXPECT_NE(r.file.find("family \"SERIF\""), std::string::npos) << r.file;
+  root->unref();
+}
+
+TEST(StrictVrml, TextGraphButtonAndInfoForAPlainReader)
+{
+  // A routed, named text graph; another one routed from it; a button around it; an info.
+  SoSeparator *root = read(R"(
+    DEF Source KdTextGraph { string ["from", "source"] }
+    DEF Label KdTextGraph { string "label" fontStyle FontStyle { size 2 family [] } }
+    DEF Echo KdTextGraph { string "echo" }
+    DEF Button KdMultiButton {
+      leftMargin 0.5 rightMargin 0.5
+      geometry Separator { Switch { Cube { width 2 height 1 } Cube { width 4 height 1 } } }
+      attachTo USE Label
+    }
+    DEF About KdInfo { string "strict test" }
+    DEF Options KdBMRenderOptions { }
+    ROUTE Source.string TO Label.string
+    ROUTE Label.string TO Echo.string
+  )", kVrml2Header);
+  ASSERT_NE(root, nullptr);
+  std::vector<std::string> leftOut;
+  PlainRead r = strictRoundTrip(root, &leftOut);
+  EXPECT_EQ(r.status, 0) << r.err << r.file;
+  EXPECT_EQ(r.err, "") << r.file;
+  EXPECT_TRUE(r.has("node VRMLText Label")) << r.out;
+  EXPECT_TRUE(r.has("text Label from")) << r.out; // the route already carried the lines
+  EXPECT_TRUE(r.has("route Source.string Label.string")) << r.out << r.file;
+  EXPECT_TRUE(r.has("route Label.string Echo.string")) << r.out << r.file;
+  EXPECT_TRUE(r.has("node VRMLWorldInfo About")) << r.out;
+  EXPECT_GE(r.count("node VRMLIndexedFaceSet") + r.count("node VRMLBox"), 1) << r.out;
+  for (const char *ours : {"KdTextGraph", "KdMultiButton", "KdInfo", "KdBMRenderOptions"})
+    EXPECT_EQ(r.file.find(ours), std::string::npos) << ours << "\n" << r.file;
+  EXPECT_EQ(leftOut, std::vector<std::string>{"KdBMRenderOptions \"Options\""});
   root->unref();
 }

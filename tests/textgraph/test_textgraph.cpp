@@ -49,14 +49,16 @@ template <class T> class Ref {
 public:
   explicit Ref(T *node = nullptr) : n(node)
   {
-    if (n) n->ref();
+    if (n)
+      n->ref();
   }
   Ref(const Ref &) = delete;
   Ref &operator=(const Ref &) = delete;
   ~Ref() { reset(); }
   void reset()
   {
-    if (n) n->unref();
+    if (n)
+      n->unref();
     n = nullptr;
   }
   T *operator->() const { return n; }
@@ -84,7 +86,8 @@ struct Hidden {
 
 template <class T> T *childAs(SoGroup *g, int i)
 {
-  if (!g || i >= g->getNumChildren()) return nullptr;
+  if (!g || i >= g->getNumChildren())
+    return nullptr;
   SoNode *c = g->getChild(i);
   return c->isOfType(T::getClassTypeId()) ? static_cast<T *>(c) : nullptr;
 }
@@ -93,9 +96,11 @@ Hidden hiddenOf(KdTextGraph *tg)
 {
   Hidden h;
   SoChildList *kids = tg->getChildren();
-  if (!kids || kids->getLength() != 1) return h;
+  if (!kids || kids->getLength() != 1)
+    return h;
   SoNode *root = (*kids)[0];
-  if (!root->isOfType(SoSwitch::getClassTypeId())) return h;
+  if (!root->isOfType(SoSwitch::getClassTypeId()))
+    return h;
   h.typeSwitch = static_cast<SoSwitch *>(root);
   h.vrmlBranch = childAs<SoSeparator>(h.typeSwitch, 0);
   h.vrmlText = childAs<VrmlText>(h.vrmlBranch, 0);
@@ -134,7 +139,8 @@ void setCoords(SoMFVec2f &f, const std::vector<SbVec2f> &coords)
 std::vector<std::string> strings(const SoMFString &f)
 {
   std::vector<std::string> out;
-  for (int i = 0; i < f.getNum(); i++) out.push_back(f[i].getString());
+  for (int i = 0; i < f.getNum(); i++)
+    out.push_back(f[i].getString());
   return out;
 }
 
@@ -149,16 +155,18 @@ SbBox3f boxOf(SoNode *root)
 {
   if (a.isEmpty() != b.isEmpty())
     return ::testing::AssertionFailure() << "one box is empty, the other is not";
-  if (a.isEmpty()) return ::testing::AssertionSuccess();
+  if (a.isEmpty())
+    return ::testing::AssertionSuccess();
   for (int i = 0; i < 3; i++) {
-    if (std::fabs(a.getMin()[i] - b.getMin()[i]) > tol || std::fabs(a.getMax()[i] - b.getMax()[i]) > tol) {
+    if (std::fabs(a.getMin()[i] - b.getMin()[i]) > tol ||
+        std::fabs(a.getMax()[i] - b.getMax()[i]) > tol) {
       float x0, y0, z0, x1, y1, z1, u0, v0, w0, u1, v1, w1;
       a.getBounds(x0, y0, z0, x1, y1, z1);
       b.getBounds(u0, v0, w0, u1, v1, w1);
-      return ::testing::AssertionFailure() << "(" << x0 << " " << y0 << " " << z0 << ")-(" << x1
-                                           << " " << y1 << " " << z1 << ") vs (" << u0 << " " << v0
-                                           << " " << w0 << ")-(" << u1 << " " << v1 << " " << w1
-                                           << ")";
+      return ::testing::AssertionFailure()
+             << "(" << x0 << " " << y0 << " " << z0 << ")-(" << x1 << " " << y1 << " " << z1
+             << ") vs (" << u0 << " " << v0 << " " << w0 << ")-(" << u1 << " " << v1 << " " << w1
+             << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -173,7 +181,8 @@ const SoPickedPoint *pickAlongMiddle(SoRayPickAction &rp, SoNode *root, const Sb
     const float x = box.getMin()[0] + (box.getMax()[0] - box.getMin()[0]) * step / 40.0f;
     rp.setRay(SbVec3f(x, y, 50), SbVec3f(0, 0, -1));
     rp.apply(root);
-    if (rp.getPickedPoint()) return rp.getPickedPoint();
+    if (rp.getPickedPoint())
+      return rp.getPickedPoint();
   }
   return nullptr;
 }
@@ -214,7 +223,10 @@ struct NodeIndexPeek : SoNode {
   static int next() { return SoNode::getNextActionMethodIndex(); }
 };
 struct TextGraphPeek : KdTextGraph {
-  static SbBool builtIn(const KdTextGraph *n) { return static_cast<const TextGraphPeek *>(n)->isBuiltIn; }
+  static SbBool builtIn(const KdTextGraph *n)
+  {
+    return static_cast<const TextGraphPeek *>(n)->isBuiltIn;
+  }
 };
 } // namespace
 
@@ -243,10 +255,14 @@ TEST(Fields, OrderAndDefaults)
     bool isDefault;
   };
   const std::vector<Row> rows = {
-      {"textType", "0", true},           {"string", "\"\"", true},
-      {"fontName", "\"defaultFont\"", true}, {"fontStyle", "", false},
-      {"isBeveled", "FALSE", true},      {"bevelCoords", "0 0", true},
-      {"alternateImage", "NULL", true},  {"renderAlternateImage", "FALSE", true},
+      {"textType", "0", true},
+      {"string", "\"\"", true},
+      {"fontName", "\"defaultFont\"", true},
+      {"fontStyle", "", false},
+      {"isBeveled", "FALSE", true},
+      {"bevelCoords", "0 0", true},
+      {"alternateImage", "NULL", true},
+      {"renderAlternateImage", "FALSE", true},
       {"alternateRep", "NULL", true},
   };
   for (int instance = 0; instance < 2; instance++) {
@@ -319,8 +335,16 @@ TEST(Build, AccessorsAndActionsBuildOnceAndGetChildrenDoesNot)
       {"getFontStyleNode", [](KdTextGraph *t) { t->getFontStyleNode(); }},
       {"getVrmlTextNode", [](KdTextGraph *t) { t->getVrmlTextNode(); }},
       {"bounding box", [](KdTextGraph *t) { boxOf(t); }},
-      {"callback", [](KdTextGraph *t) { SoCallbackAction ca; ca.apply(t); }},
-      {"count", [](KdTextGraph *t) { VrmlCountAction c; c.apply(t); }},
+      {"callback",
+       [](KdTextGraph *t) {
+         SoCallbackAction ca;
+         ca.apply(t);
+       }},
+      {"count",
+       [](KdTextGraph *t) {
+         VrmlCountAction c;
+         c.apply(t);
+       }},
       {"ray pick",
        [](KdTextGraph *t) {
          SoRayPickAction rp(SbViewportRegion(100, 100));
@@ -339,7 +363,8 @@ TEST(Build, AccessorsAndActionsBuildOnceAndGetChildrenDoesNot)
     ASSERT_EQ(tg->getChildren()->getLength(), 1);
     SoNode *root = (*tg->getChildren())[0];
     EXPECT_EQ(CountingTextGraph::builds, 1);
-    for (const Row &again : rows) again.use(tg.get());
+    for (const Row &again : rows)
+      again.use(tg.get());
     EXPECT_EQ(CountingTextGraph::builds, 1) << "the graph is never rebuilt";
     EXPECT_EQ((*tg->getChildren())[0], root);
     EXPECT_EQ(tg->getChildren()->getLength(), 1);
@@ -365,10 +390,10 @@ TEST(Build, StructureAndSettingsWithDefaults)
       {"typeSwitch passes no notification", h.typeSwitch && !h.typeSwitch->isNotifyEnabled()},
       {"typeSwitch: node's and child list's references",
        h.typeSwitch && h.typeSwitch->getRefCount() == 2},
-      {"vrmlBranch holds vrmlText alone",
-       h.vrmlText && h.vrmlBranch->getNumChildren() == 1},
+      {"vrmlBranch holds vrmlText alone", h.vrmlText && h.vrmlBranch->getNumChildren() == 1},
       {"vrmlText: one reference (its parent's)", h.vrmlText && h.vrmlText->getRefCount() == 1},
-      {"vrmlText.string is the node's", h.vrmlText && strings(h.vrmlText->string) == std::vector<std::string>{""}},
+      {"vrmlText.string is the node's",
+       h.vrmlText && strings(h.vrmlText->string) == std::vector<std::string>{""}},
       {"vrmlText.length is [0]",
        h.vrmlText && h.vrmlText->length.getNum() == 1 && h.vrmlText->length[0] == 0.0f},
       {"vrmlText.fontStyle is the node's",
@@ -377,19 +402,21 @@ TEST(Build, StructureAndSettingsWithDefaults)
       {"bevelSwitch shows the shape hints",
        h.bevelSwitch && h.bevelSwitch->whichChild.getValue() == 0},
       {"bevelSwitch: one reference", h.bevelSwitch && h.bevelSwitch->getRefCount() == 1},
-      {"bevelSwitch is a plain switch", h.bevelSwitch && h.bevelSwitch->getTypeId() == SoSwitch::getClassTypeId()},
+      {"bevelSwitch is a plain switch",
+       h.bevelSwitch && h.bevelSwitch->getTypeId() == SoSwitch::getClassTypeId()},
       {"shape hints: unknown ordering",
        h.hints && h.hints->vertexOrdering.getValue() == SoShapeHints::UNKNOWN_ORDERING},
       {"profile group is not a separator",
        h.profileGroup && h.profileGroup->getTypeId() == SoGroup::getClassTypeId()},
-      {"profile coordinates [(0, 0)]",
-       h.profileCoords && h.profileCoords->point.getNum() == 1 && h.profileCoords->point[0] == origin},
+      {"profile coordinates [(0, 0)]", h.profileCoords && h.profileCoords->point.getNum() == 1 &&
+                                           h.profileCoords->point[0] == origin},
       {"linear profile index starts with -1",
        h.profile && h.profile->index.getNum() >= 1 && h.profile->index[0] == -1},
       {"complexity 1", h.complexity && h.complexity->value.getValue() == 1.0f},
       {"font named defaultFont", h.font && h.font->name.getValue() == SbName("defaultFont")},
       {"font size 24", h.font && h.font->size.getValue() == 24.0f},
-      {"text3.string is the node's", h.text3 && strings(h.text3->string) == std::vector<std::string>{""}},
+      {"text3.string is the node's",
+       h.text3 && strings(h.text3->string) == std::vector<std::string>{""}},
       {"text3 parts FRONT", h.text3 && h.text3->parts.getValue() == SoText3::FRONT},
       {"text3 justification LEFT", h.text3 && h.text3->justification.getValue() == SoText3::LEFT},
       {"text3 spacing 1", h.text3 && h.text3->spacing.getValue() == 1.0f},
@@ -442,14 +469,18 @@ TEST(Follow, EachFieldReachesItsDestinationAtOnce)
       {"textType -3 (all)", [](KdTextGraph *t) { t->textType = -3; },
        [](KdTextGraph *, const Hidden &h) { return h.typeSwitch->whichChild.getValue() == -3; }},
       {"string",
-       [](KdTextGraph *t) { setLines(t->string, {"a", "b", "c"}); },
+       [](KdTextGraph *t) {
+         setLines(t->string, {"a", "b", "c"});
+       },
        [](KdTextGraph *t, const Hidden &h) {
          const std::vector<std::string> want = {"a", "b", "c"};
          return strings(h.vrmlText->string) == want && strings(h.text3->string) == want &&
                 t->string.getNum() == 3;
        }},
       {"fontName", [](KdTextGraph *t) { t->fontName = "Times-Roman"; },
-       [](KdTextGraph *, const Hidden &h) { return h.font->name.getValue() == SbName("Times-Roman"); }},
+       [](KdTextGraph *, const Hidden &h) {
+         return h.font->name.getValue() == SbName("Times-Roman");
+       }},
       {"bevelCoords",
        [](KdTextGraph *t) {
          setCoords(t->bevelCoords, {SbVec2f(0, 0), SbVec2f(1, 1), SbVec2f(2, 1)});
@@ -459,7 +490,8 @@ TEST(Follow, EachFieldReachesItsDestinationAtOnce)
        }},
       {"isBeveled TRUE", [](KdTextGraph *t) { t->isBeveled = TRUE; },
        [](KdTextGraph *, const Hidden &h) {
-         return h.bevelSwitch->whichChild.getValue() == 1 && h.text3->parts.getValue() == SoText3::ALL;
+         return h.bevelSwitch->whichChild.getValue() == 1 &&
+                h.text3->parts.getValue() == SoText3::ALL;
        }},
       {"isBeveled TRUE then FALSE",
        [](KdTextGraph *t) {
@@ -467,7 +499,8 @@ TEST(Follow, EachFieldReachesItsDestinationAtOnce)
          t->isBeveled = FALSE;
        },
        [](KdTextGraph *, const Hidden &h) {
-         return h.bevelSwitch->whichChild.getValue() == 0 && h.text3->parts.getValue() == SoText3::FRONT;
+         return h.bevelSwitch->whichChild.getValue() == 0 &&
+                h.text3->parts.getValue() == SoText3::FRONT;
        }},
       {"fontStyle to another node",
        [](KdTextGraph *t) {
@@ -483,9 +516,13 @@ TEST(Follow, EachFieldReachesItsDestinationAtOnce)
                 h.text3->justification.getValue() == SoText3::CENTER;
        }},
       {"setFontSize", [](KdTextGraph *t) { t->setFontSize(12.0f); },
-       [](KdTextGraph *t, const Hidden &h) { return h.font->size.getValue() == 12.0f && t->getFontSize() == 12.0f; }},
+       [](KdTextGraph *t, const Hidden &h) {
+         return h.font->size.getValue() == 12.0f && t->getFontSize() == 12.0f;
+       }},
       {"setSpacing", [](KdTextGraph *t) { t->setSpacing(2.5f); },
-       [](KdTextGraph *t, const Hidden &h) { return h.text3->spacing.getValue() == 2.5f && t->getSpacing() == 2.5f; }},
+       [](KdTextGraph *t, const Hidden &h) {
+         return h.text3->spacing.getValue() == 2.5f && t->getSpacing() == 2.5f;
+       }},
       {"setJustify", [](KdTextGraph *t) { t->setJustify("END"); },
        [](KdTextGraph *t, const Hidden &h) {
          return h.text3->justification.getValue() == SoText3::RIGHT && *t->getJustify() == "END" &&
@@ -546,7 +583,8 @@ TEST(Follow, JustificationMapping)
   };
   for (const Row &row : rows) {
     std::string name;
-    for (const char *j : row.justify) name += std::string("\"") + j + "\" ";
+    for (const char *j : row.justify)
+      name += std::string("\"") + j + "\" ";
     SCOPED_TRACE("justify [" + name + "]");
     Ref<KdTextGraph> tg(new KdTextGraph);
     const Hidden h = built(tg.get());
@@ -554,7 +592,8 @@ TEST(Follow, JustificationMapping)
     tg->setJustify(row.expected == SoText3::CENTER ? "END" : "MIDDLE");
     VrmlFontStyle *style = tg->getFontStyleNode();
     style->justify.setNum((int)row.justify.size());
-    for (size_t i = 0; i < row.justify.size(); i++) style->justify.set1Value((int)i, row.justify[i]);
+    for (size_t i = 0; i < row.justify.size(); i++)
+      style->justify.set1Value((int)i, row.justify[i]);
     style->justify.setNum((int)row.justify.size());
     EXPECT_EQ(h.text3->justification.getValue(), row.expected);
     const SbString *first = tg->getJustify();
@@ -691,12 +730,14 @@ TEST(Accessors, ForeignOrMissingFontStyle)
   };
   const std::vector<Row> rows = {
       {"no node", []() -> SoNode * { return nullptr; }},
-      {"an Inventor font style", []() -> SoNode * {
+      {"an Inventor font style",
+       []() -> SoNode * {
          SoFontStyle *s = new SoFontStyle;
          s->size = 50.0f;
          return s;
        }},
-      {"Coin's own VRML font style", []() -> SoNode * {
+      {"Coin's own VRML font style",
+       []() -> SoNode * {
          SoVRMLFontStyle *s = new SoVRMLFontStyle;
          s->size = 50.0f;
          s->justify.setValue("MIDDLE");
@@ -806,9 +847,12 @@ TEST(Actions, BoundingBoxFollowsTextType)
     SbBox3f expected;
   };
   const std::vector<Row> rows = {
-      {0, true, boxOf(vrmlRef.get())},  {1, true, boxOf(solidRef.get())},
-      {2, true, boxOf(imageRef.get())}, {2, false, empty},
-      {7, true, empty},                 {-1, true, empty},
+      {0, true, boxOf(vrmlRef.get())},
+      {1, true, boxOf(solidRef.get())},
+      {2, true, boxOf(imageRef.get())},
+      {2, false, empty},
+      {7, true, empty},
+      {-1, true, empty},
       {3, true, empty},
   };
   ASSERT_FALSE(rows[0].expected.isEmpty());
@@ -817,7 +861,8 @@ TEST(Actions, BoundingBoxFollowsTextType)
     SCOPED_TRACE("textType " + std::to_string(row.textType) + (row.withImage ? " with image" : ""));
     Ref<KdTextGraph> tg(new KdTextGraph);
     setLines(tg->string, {"Hello", "World"});
-    if (row.withImage) tg->alternateImage = image;
+    if (row.withImage)
+      tg->alternateImage = image;
     tg->textType = row.textType;
     Ref<SoSeparator> root(new SoSeparator);
     root->addChild(tg.get());
@@ -892,8 +937,10 @@ TEST(Actions, BevelledSolidTextFollowsBevelCoords)
     EXPECT_NEAR(box.getMin()[2], -row.depth, 1e-3f);
     EXPECT_NEAR(box.getMax()[2], 0.0f, 1e-3f);
     for (int axis = 0; axis < 2; axis++) {
-      EXPECT_NEAR(box.getMin()[axis], flatBox.getMin()[axis] - row.outline, 1e-3f) << "axis " << axis;
-      EXPECT_NEAR(box.getMax()[axis], flatBox.getMax()[axis] + row.outline, 1e-3f) << "axis " << axis;
+      EXPECT_NEAR(box.getMin()[axis], flatBox.getMin()[axis] - row.outline, 1e-3f)
+          << "axis " << axis;
+      EXPECT_NEAR(box.getMax()[axis], flatBox.getMax()[axis] + row.outline, 1e-3f)
+          << "axis " << axis;
     }
     // The bevel makes more triangles than the front alone.
     auto triangles = [](SoNode *node) {
@@ -920,17 +967,18 @@ TEST(Actions, LinearProfileIndexMinusOneTakesTheRest)
     float outline;
   };
   const std::vector<Row> rows = {
-      {"-1", 9.0f, 3.0f},         // every coordinate
+      {"-1", 9.0f, 3.0f},          // every coordinate
       {"[0, 2, -1]", 4.0f, 0.75f}, // 0, then 2 and what follows it
-      {"[0, 3]", 4.0f, 0.75f},    // explicit indices as in Coin
+      {"[0, 3]", 4.0f, 0.75f},     // explicit indices as in Coin
       {"[0, 2]", 2.0f, 0.5f},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.index);
-    const std::string scene = std::string("#Inventor V2.1 ascii\n"
-                                          "Separator { ProfileCoordinate2 { point [0 0, 9 3, 2 0.5, 4 0.75] }\n"
-                                          " KdLinearProfile { index ") +
-                              row.index + " }\n Text3 { string \"Hi\" parts ALL } }\n";
+    const std::string scene =
+        std::string("#Inventor V2.1 ascii\n"
+                    "Separator { ProfileCoordinate2 { point [0 0, 9 3, 2 0.5, 4 0.75] }\n"
+                    " KdLinearProfile { index ") +
+        row.index + " }\n Text3 { string \"Hi\" parts ALL } }\n";
     std::string errors;
     SoSeparator *read = readScene(scene, &errors);
     ASSERT_NE(read, nullptr) << errors;
@@ -956,12 +1004,18 @@ TEST(Actions, SearchFindsTheNodeAndNoneOfItsHiddenNodes)
     int expected;
   };
   const std::vector<Row> rows = {
-      {KdTextGraph::getClassTypeId(), 1}, {VrmlGeometry::getClassTypeId(), 1},
-      {SoText3::getClassTypeId(), 0},      {VrmlText::getClassTypeId(), 0},
-      {SoVRMLText::getClassTypeId(), 0},   {SoSwitch::getClassTypeId(), 0},
-      {SoFont::getClassTypeId(), 0},       {SoLinearProfile::getClassTypeId(), 0},
-      {SoProfileCoordinate2::getClassTypeId(), 0}, {SoCube::getClassTypeId(), 0},
-      {SoComplexity::getClassTypeId(), 0}, {SoShapeHints::getClassTypeId(), 0},
+      {KdTextGraph::getClassTypeId(), 1},
+      {VrmlGeometry::getClassTypeId(), 1},
+      {SoText3::getClassTypeId(), 0},
+      {VrmlText::getClassTypeId(), 0},
+      {SoVRMLText::getClassTypeId(), 0},
+      {SoSwitch::getClassTypeId(), 0},
+      {SoFont::getClassTypeId(), 0},
+      {SoLinearProfile::getClassTypeId(), 0},
+      {SoProfileCoordinate2::getClassTypeId(), 0},
+      {SoCube::getClassTypeId(), 0},
+      {SoComplexity::getClassTypeId(), 0},
+      {SoShapeHints::getClassTypeId(), 0},
   };
   for (const Row &row : rows) {
     for (bool all : {false, true}) {
@@ -1010,8 +1064,10 @@ TEST(Actions, RayPickRunsThroughTheNodeIntoTheShownText)
     EXPECT_EQ(path->getNode(0), root.get());
     EXPECT_EQ(path->getNode(1), tg);
     EXPECT_EQ(path->getNode(2), h.typeSwitch);
-    EXPECT_EQ(path->getNode(3), row.textType == 1 ? (SoNode *)h.solidBranch : (SoNode *)h.vrmlBranch);
-    EXPECT_TRUE(path->getTail()->isOfType(row.tailType)) << path->getTail()->getTypeId().getName().getString();
+    EXPECT_EQ(path->getNode(3),
+              row.textType == 1 ? (SoNode *)h.solidBranch : (SoNode *)h.vrmlBranch);
+    EXPECT_TRUE(path->getTail()->isOfType(row.tailType))
+        << path->getTail()->getTypeId().getName().getString();
     if (row.textType == 0) {
       EXPECT_EQ(path->getNode(4), h.vrmlText);
     }
@@ -1123,7 +1179,8 @@ TEST(Actions, TraversalLeavesNoStateBehind)
     SbBox3f box = boxOf(root.get());
     SbBox3f alone = boxOf(tg);
     SbBox3f cubeBox = boxOf(cubeOnly.get());
-    if (!alone.isEmpty()) cubeBox.extendBy(alone);
+    if (!alone.isEmpty())
+      cubeBox.extendBy(alone);
     EXPECT_TRUE(boxesNear(box, cubeBox));
 
     // The same for the counting action: the scale is counted, the cube after it too.
@@ -1149,7 +1206,8 @@ TEST(Actions, NodeInsideItsOwnImageTraversesNothingTheSecondTime)
   for (const Row &row : rows) {
     SCOPED_TRACE(row.scene);
     std::string errors;
-    SoSeparator *read = readScene(std::string("#Inventor V2.1 ascii\n") + row.scene + "\n", &errors);
+    SoSeparator *read =
+        readScene(std::string("#Inventor V2.1 ascii\n") + row.scene + "\n", &errors);
     ASSERT_NE(read, nullptr) << errors;
     Ref<SoSeparator> root(read);
     read->unref();
@@ -1213,7 +1271,8 @@ TEST(Lifecycle, BuiltNodeFreesEveryHiddenNode)
     SCOPED_TRACE(withImage ? "with an image" : "without an image");
     Ref<KdTextGraph> tg(new KdTextGraph);
     setLines(tg->string, {"a", "b"});
-    if (withImage) tg->alternateImage = new SoCube;
+    if (withImage)
+      tg->alternateImage = new SoCube;
     tg->textType = 1;
     boxOf(tg.get());
 
@@ -1223,13 +1282,15 @@ TEST(Lifecycle, BuiltNodeFreesEveryHiddenNode)
       hidden.append(node);
       // Groups only: what a VrmlText keeps below itself is the VrmlText's business.
       SoChildList *kids = node->isOfType(SoGroup::getClassTypeId()) ? node->getChildren() : nullptr;
-      for (int i = 0; kids && i < kids->getLength(); i++) walk((*kids)[i]);
+      for (int i = 0; kids && i < kids->getLength(); i++)
+        walk((*kids)[i]);
     };
     walk((*tg->getChildren())[0]);
     ASSERT_EQ(hidden.getLength(), withImage ? 13 : 12);
     Ref<SoNode> style(tg->fontStyle.getValue());
     std::vector<int> before;
-    for (int i = 0; i < hidden.getLength(); i++) before.push_back(hidden[i]->getRefCount());
+    for (int i = 0; i < hidden.getLength(); i++)
+      before.push_back(hidden[i]->getRefCount());
 
     tg.reset();
     // Every connection of the hidden graph from the dead node is gone.
@@ -1242,7 +1303,8 @@ TEST(Lifecycle, BuiltNodeFreesEveryHiddenNode)
         for (int m = 0; m < masters.getLength(); m++) {
           SoFieldContainer *owner = masters[m]->getContainer();
           bool inside = false;
-          for (int j = 0; j < hidden.getLength(); j++) inside |= owner == hidden[j];
+          for (int j = 0; j < hidden.getLength(); j++)
+            inside |= owner == hidden[j];
           EXPECT_TRUE(inside) << "a connection from outside the hidden graph survives";
         }
       }
@@ -1288,4 +1350,26 @@ TEST(Lifecycle, ConnectionsOthersTookFromTheNodeAreCutAndTheirOtherRoutesSurvive
   EXPECT_EQ(other->string[0], "from elsewhere");
   spacingSource->value = 0.25f;
   EXPECT_FLOAT_EQ(other->spacing.getValue(), 0.25f);
+}
+
+TEST(Lifecycle, ACopyHasItsOwnHiddenGraph)
+{
+  Ref<SoSeparator> root(new SoSeparator);
+  KdTextGraph *tg = new KdTextGraph;
+  tg->string.setValue("original");
+  tg->textType = 1;
+  root->addChild(tg);
+  const Hidden original = built(tg);
+  Ref<SoSeparator> copied(static_cast<SoSeparator *>(root->copy()));
+  KdTextGraph *copy = static_cast<KdTextGraph *>(copied->getChild(0));
+  ASSERT_NE(copy, tg);
+  EXPECT_EQ(copy->getChildren()->getLength(), 0) << "the hidden graph is not copied";
+  const Hidden mine = built(copy);
+  ASSERT_NE(mine.text3, nullptr);
+  EXPECT_NE(mine.text3, original.text3);
+  EXPECT_EQ(strings(mine.text3->string), std::vector<std::string>{"original"});
+  EXPECT_EQ(mine.typeSwitch->whichChild.getValue(), 1);
+  copy->string.setValue("copy");
+  EXPECT_EQ(strings(original.text3->string), std::vector<std::string>{"original"});
+  EXPECT_EQ(strings(mine.text3->string), std::vector<std::string>{"copy"});
 }

@@ -35,7 +35,8 @@ struct Scene {
   explicit Scene(const std::string &text) { root = readScene(text, &errors); }
   ~Scene()
   {
-    if (root) root->unref();
+    if (root)
+      root->unref();
   }
   SoSeparator *root = nullptr;
   std::string errors;
@@ -46,8 +47,10 @@ std::vector<SoNode *> findAll(SoNode *root, SoType type, SbBool derived = TRUE)
 {
   std::vector<SoNode *> found;
   std::function<void(SoNode *)> visit = [&](SoNode *node) {
-    if (!node) return;
-    if (derived ? node->isOfType(type) : node->getTypeId() == type) found.push_back(node);
+    if (!node)
+      return;
+    if (derived ? node->isOfType(type) : node->getTypeId() == type)
+      found.push_back(node);
     // Follow node fields (fontStyle, alternateImage) and group children, not hidden graphs.
     SoFieldList fields;
     node->getFields(fields);
@@ -57,7 +60,8 @@ std::vector<SoNode *> findAll(SoNode *root, SoType type, SbBool derived = TRUE)
     }
     if (node->isOfType(SoGroup::getClassTypeId())) {
       SoGroup *g = static_cast<SoGroup *>(node);
-      for (int i = 0; i < g->getNumChildren(); i++) visit(g->getChild(i));
+      for (int i = 0; i < g->getNumChildren(); i++)
+        visit(g->getChild(i));
     }
   };
   visit(root);
@@ -76,7 +80,10 @@ SoNode *fontStyleOf(const char *textName)
   return t ? t->fontStyle.getValue() : nullptr;
 }
 
-std::string typeName(SoNode *n) { return n ? n->getTypeId().getName().getString() : "NULL"; }
+std::string typeName(SoNode *n)
+{
+  return n ? n->getTypeId().getName().getString() : "NULL";
+}
 
 // The hidden nodes whose fields take part in the internal wiring.
 struct Wired {
@@ -90,7 +97,8 @@ Wired wiredOf(KdTextGraph *tg)
 {
   Wired w;
   SoChildList *kids = tg->getChildren();
-  if (kids->getLength() != 1) return w;
+  if (kids->getLength() != 1)
+    return w;
   SoSwitch *root = static_cast<SoSwitch *>((*kids)[0]);
   SoGroup *vrmlBranch = static_cast<SoGroup *>(root->getChild(0));
   SoGroup *solid = static_cast<SoGroup *>(root->getChild(1));
@@ -106,7 +114,8 @@ Wired wiredOf(KdTextGraph *tg)
 bool contains(const SoFieldList &list, const SoField *f)
 {
   for (int i = 0; i < list.getLength(); i++)
-    if (list[i] == f) return true;
+    if (list[i] == f)
+      return true;
   return false;
 }
 } // namespace
@@ -125,25 +134,28 @@ TEST(Reading, FontStyleKindByPlaceAndHeader)
   };
   const std::string iv = "#Inventor V2.1 ascii\n";
   const std::vector<Row> rows = {
-      {"Inventor file: the field, and a font style after the node", iv +
-           "Separator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } } DEF AFTER FontStyle { } }",
+      {"Inventor file: the field, and a font style after the node",
+       iv + "Separator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } } DEF AFTER FontStyle "
+            "{ } }",
        {{"T", vrml}, {"AFTER", inventor}}},
-      {"Inventor file: inside the alternate image", iv +
-           "Separator { DEF T KdTextGraph { alternateImage Separator { DEF IN FontStyle { } } }"
-           " DEF AFTER FontStyle { } }",
+      {"Inventor file: inside the alternate image",
+       iv + "Separator { DEF T KdTextGraph { alternateImage Separator { DEF IN FontStyle { } } }"
+            " DEF AFTER FontStyle { } }",
        {{"IN", vrml}, {"AFTER", inventor}}},
-      {"Inventor file: after a text node nested in the image", iv +
-           "Separator { DEF T KdTextGraph { alternateImage Separator {"
-           "   DEF INNER KdTextGraph { fontStyle FontStyle { } } DEF LATER FontStyle { } } }"
-           " DEF AFTER FontStyle { } }",
+      {"Inventor file: after a text node nested in the image",
+       iv + "Separator { DEF T KdTextGraph { alternateImage Separator {"
+            "   DEF INNER KdTextGraph { fontStyle FontStyle { } } DEF LATER FontStyle { } } }"
+            " DEF AFTER FontStyle { } }",
        {{"INNER", vrml}, {"LATER", vrml}, {"AFTER", inventor}}},
-      {"Inventor file: before the node", iv +
-           "Separator { DEF BEFORE FontStyle { } DEF T KdTextGraph { fontStyle FontStyle { } } }",
+      {"Inventor file: before the node",
+       iv + "Separator { DEF BEFORE FontStyle { } DEF T KdTextGraph { fontStyle FontStyle { } } }",
        {{"BEFORE", inventor}, {"T", vrml}}},
-      {"no header at all", "Separator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } }"
-                           " DEF AFTER FontStyle { } }",
+      {"no header at all",
+       "Separator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } }"
+       " DEF AFTER FontStyle { } }",
        {{"T", vrml}, {"AFTER", inventor}}},
-      {"VRML 2.0", "#VRML V2.0 utf8\nDEF T KdTextGraph { fontStyle FontStyle { size 3 } }",
+      {"VRML 2.0",
+       "#VRML V2.0 utf8\nDEF T KdTextGraph { fontStyle FontStyle { size 3 } }",
        {{"T", vrml}}},
       {"VRML 1.0: counts as VRML, nothing re-pointed",
        "#VRML V1.0 ascii\nSeparator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } } }",
@@ -156,7 +168,8 @@ TEST(Reading, FontStyleKindByPlaceAndHeader)
     for (const auto &e : row.expect) {
       SoNode *n = SoNode::getByName(e.first);
       ASSERT_NE(n, nullptr) << e.first;
-      if (n->isOfType(KdTextGraph::getClassTypeId())) n = fontStyleOf(e.first);
+      if (n->isOfType(KdTextGraph::getClassTypeId()))
+        n = fontStyleOf(e.first);
       EXPECT_EQ(typeName(n), e.second.getName().getString()) << e.first;
     }
   }
@@ -265,7 +278,8 @@ TEST(Files, RoundTripsKeepFieldsNamesAndRoutes)
       EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << " in\n" << out;
     EXPECT_EQ(out.find("fields ["), std::string::npos) << out;
     size_t fontStyles = 0;
-    for (size_t at = out.find("fontStyle"); at != std::string::npos; at = out.find("fontStyle", at + 1))
+    for (size_t at = out.find("fontStyle"); at != std::string::npos;
+         at = out.find("fontStyle", at + 1))
       ++fontStyles;
     EXPECT_EQ(fontStyles, 2u) << "fontStyle written for the default node too\n" << out;
     if (std::string(row.header) == kVrml2Header) {
@@ -281,7 +295,9 @@ TEST(Files, RoundTripsKeepFieldsNamesAndRoutes)
     EXPECT_NE(a2, a);
     for (const auto &pair : {std::make_pair(a, a2), std::make_pair(b, b2)}) {
       EXPECT_EQ(fieldDifferences(pair.first, pair.second), "") << out;
-      EXPECT_EQ(fieldDifferences(pair.first->fontStyle.getValue(), pair.second->fontStyle.getValue()), "");
+      EXPECT_EQ(
+          fieldDifferences(pair.first->fontStyle.getValue(), pair.second->fontStyle.getValue()),
+          "");
       EXPECT_EQ(typeName(pair.second->fontStyle.getValue()), "VrmlFontStyle");
     }
     SoFieldList masters;
@@ -307,11 +323,12 @@ TEST(Vrml, FieldKinds)
     int kind;
   };
   const std::vector<Row> rows = {
-      {"textType", 0},      {"string", 1},         {"fontName", 0},
-      {"fontStyle", 0},     {"isBeveled", 0},      {"bevelCoords", 0},
-      {"alternateImage", 0}, {"renderAlternateImage", 0}, {"alternateRep", 0},
+      {"textType", 0},     {"string", 1},      {"fontName", 0},       {"fontStyle", 0},
+      {"isBeveled", 0},    {"bevelCoords", 0}, {"alternateImage", 0}, {"renderAlternateImage", 0},
+      {"alternateRep", 0},
   };
-  for (const Row &row : rows) EXPECT_EQ(t->getFieldType(t->getField(row.name)), row.kind) << row.name;
+  for (const Row &row : rows)
+    EXPECT_EQ(t->getFieldType(t->getField(row.name)), row.kind) << row.name;
   // Another node's fields are answered as VrmlNode answers them.
   KdTextGraph *other = new KdTextGraph;
   holder->addChild(other);
@@ -337,22 +354,38 @@ TEST(Vrml, InternalWiringIsNoRoute)
     std::function<const SoField *()> from, to;
     bool routeBefore, routeAfter; // before and after t builds its graph
   };
-  auto fs = [t]() -> VrmlFontStyle * { return static_cast<VrmlFontStyle *>(t->fontStyle.getValue()); };
+  auto fs = [t]() -> VrmlFontStyle * {
+    return static_cast<VrmlFontStyle *>(t->fontStyle.getValue());
+  };
   Wired mine; // filled once built
   const std::vector<Pair> pairs = {
-      {"string -> vrmlText.string", [&] { return &t->string; }, [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, true, false},
-      {"fontName -> font.name", [&] { return &t->fontName; }, [&] { return mine.font ? &mine.font->name : nullptr; }, true, false},
-      {"string -> text3.string", [&] { return &t->string; }, [&] { return mine.text3 ? &mine.text3->string : nullptr; }, true, false},
-      {"bevelCoords -> coords.point", [&] { return &t->bevelCoords; }, [&] { return mine.coords ? &mine.coords->point : nullptr; }, true, false},
-      {"fontStyle -> vrmlText.fontStyle", [&] { return &t->fontStyle; }, [&] { return mine.vrmlText ? &mine.vrmlText->fontStyle : nullptr; }, true, false},
-      {"fs.size -> font.size", [&] { return &fs()->size; }, [&] { return mine.font ? &mine.font->size : nullptr; }, true, false},
-      {"fs.spacing -> text3.spacing", [&] { return &fs()->spacing; }, [&] { return mine.text3 ? &mine.text3->spacing : nullptr; }, true, false},
-      {"textType -> text3.string", [&] { return &t->textType; }, [&] { return mine.text3 ? &mine.text3->string : nullptr; }, true, true},
-      {"string -> the other node's string", [&] { return &t->string; }, [&] { return &other->string; }, true, true},
-      {"string -> the other node's hidden text", [&] { return &t->string; }, [&] { return &theirs.vrmlText->string; }, true, true},
-      {"the other's string -> my hidden text", [&] { return &other->string; }, [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, true, true},
-      {"reversed: vrmlText.string -> string", [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, [&] { return &t->string; }, true, true},
-      {"fs.spacing -> font.size", [&] { return &fs()->spacing; }, [&] { return mine.font ? &mine.font->size : nullptr; }, true, true},
+      {"string -> vrmlText.string", [&] { return &t->string; },
+       [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, true, false},
+      {"fontName -> font.name", [&] { return &t->fontName; },
+       [&] { return mine.font ? &mine.font->name : nullptr; }, true, false},
+      {"string -> text3.string", [&] { return &t->string; },
+       [&] { return mine.text3 ? &mine.text3->string : nullptr; }, true, false},
+      {"bevelCoords -> coords.point", [&] { return &t->bevelCoords; },
+       [&] { return mine.coords ? &mine.coords->point : nullptr; }, true, false},
+      {"fontStyle -> vrmlText.fontStyle", [&] { return &t->fontStyle; },
+       [&] { return mine.vrmlText ? &mine.vrmlText->fontStyle : nullptr; }, true, false},
+      {"fs.size -> font.size", [&] { return &fs()->size; },
+       [&] { return mine.font ? &mine.font->size : nullptr; }, true, false},
+      {"fs.spacing -> text3.spacing", [&] { return &fs()->spacing; },
+       [&] { return mine.text3 ? &mine.text3->spacing : nullptr; }, true, false},
+      {"textType -> text3.string", [&] { return &t->textType; },
+       [&] { return mine.text3 ? &mine.text3->string : nullptr; }, true, true},
+      {"string -> the other node's string", [&] { return &t->string; },
+       [&] { return &other->string; }, true, true},
+      {"string -> the other node's hidden text", [&] { return &t->string; },
+       [&] { return &theirs.vrmlText->string; }, true, true},
+      {"the other's string -> my hidden text", [&] { return &other->string; },
+       [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, true, true},
+      {"reversed: vrmlText.string -> string",
+       [&] { return mine.vrmlText ? &mine.vrmlText->string : nullptr; }, [&] { return &t->string; },
+       true, true},
+      {"fs.spacing -> font.size", [&] { return &fs()->spacing; },
+       [&] { return mine.font ? &mine.font->size : nullptr; }, true, true},
   };
   for (int phase = 0; phase < 2; phase++) {
     if (phase == 1) {
@@ -362,7 +395,8 @@ TEST(Vrml, InternalWiringIsNoRoute)
     }
     for (const Pair &p : pairs) {
       const SoField *from = p.from(), *to = p.to();
-      if (!from || !to) continue; // before the build the hidden fields do not exist
+      if (!from || !to)
+        continue; // before the build the hidden fields do not exist
       EXPECT_EQ(t->isVrmlRoute(from, to), phase ? p.routeAfter : p.routeBefore)
           << p.what << (phase ? " after the build" : " before the build");
     }

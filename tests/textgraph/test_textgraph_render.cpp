@@ -28,14 +28,15 @@ using namespace wtivtest;
 
 namespace {
 const SbColor kBlack(0, 0, 0);
-const SbColor kRed(1, 0, 0);   // the text
-const SbColor kBlue(0, 0, 1);  // the alternate image
+const SbColor kRed(1, 0, 0);  // the text
+const SbColor kBlue(0, 0, 1); // the alternate image
 const int kSize = 128;
 
 bool sameColor(const SbColor &a, const SbColor &b, float tolerance = 0.1f)
 {
   for (int i = 0; i < 3; ++i)
-    if (std::fabs(a[i] - b[i]) > tolerance) return false;
+    if (std::fabs(a[i] - b[i]) > tolerance)
+      return false;
   return true;
 }
 
@@ -70,7 +71,8 @@ SbBox3f boxOf(SoNode *node)
 SoSwitch *typeSwitchOf(KdTextGraph *tg)
 {
   SoChildList *kids = tg->getChildren();
-  if (!kids || kids->getLength() != 1) return nullptr;
+  if (!kids || kids->getLength() != 1)
+    return nullptr;
   return static_cast<SoSwitch *>((*kids)[0]);
 }
 
@@ -122,8 +124,10 @@ protected:
   }
   void TearDown() override
   {
-    if (root) root->unref();
-    if (image) image->unref();
+    if (root)
+      root->unref();
+    if (image)
+      image->unref();
   }
   Pixels render()
   {
@@ -221,12 +225,14 @@ TEST_F(TextRender, AfterShowingTheImageBoxesAndPicksSeeTheTextAgain)
   // Rays across the square's middle line hit text or nothing, never the square.
   int textHits = 0;
   for (int step = 0; step <= 40; step++) {
-    const float x = imageBox.getMin()[0] + (imageBox.getMax()[0] - imageBox.getMin()[0]) * step / 40.0f;
+    const float x =
+        imageBox.getMin()[0] + (imageBox.getMax()[0] - imageBox.getMin()[0]) * step / 40.0f;
     SoRayPickAction rp(SbViewportRegion(kSize, kSize));
     rp.setRay(SbVec3f(x, imageBox.getCenter()[1], 50), SbVec3f(0, 0, -1));
     rp.apply(root);
     const SoPickedPoint *pp = rp.getPickedPoint();
-    if (!pp) continue;
+    if (!pp)
+      continue;
     const SoNode *tail = static_cast<const SoFullPath *>(pp->getPath())->getTail();
     EXPECT_FALSE(tail->isOfType(SoCube::getClassTypeId())) << "ray " << step << " hit the image";
     ++textHits;

@@ -11,6 +11,10 @@
 #include <vrml/VrmlSFNode.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdTextGraph.h>
+#include <vrml/VrmlRoute.h>
+#include <vrml/VrmlText.h>
 #include <cstdio>
 #include <cstring>
 
@@ -20,8 +24,13 @@ int main()
   Vrml::init();
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
+  KdTextGraph::initClass();
+  KdMultiButton::initClass();
 
-  const char *scene = "#Inventor V2.1 ascii\nKdInfo { string \"installed\" }\nKdBMRenderOptions { }\n";
+  const char *scene = "#Inventor V2.1 ascii\n"
+                      "KdInfo { string \"installed\" }\nKdBMRenderOptions { }\n"
+                      "DEF T KdTextGraph { string \"hello\" }\n"
+                      "DEF B KdMultiButton { geometry Separator { Switch { Cube { } } } attachTo USE T }\n";
   SoInput in;
   in.setBuffer(scene, strlen(scene));
   SoSeparator *root = SoDB::readAll(&in);
@@ -30,7 +39,10 @@ int main()
   VrmlCountAction count;
   count.apply(root);
   const int info = count.getCount(KdInfo::getClassTypeId());
-  std::printf("read %d nodes, %d KdInfo\n", count.getTotalCount(), info);
+  KdMultiButton *button = static_cast<KdMultiButton *>(SoNode::getByName("B"));
+  button->reshape();
+  const float width = button->width.getValue();
+  std::printf("read %d nodes, %d KdInfo, button width %g\n", count.getTotalCount(), info, width);
   root->unref();
-  return info == 1 ? 0 : 1;
+  return (info == 1 && width > 1.0f) ? 0 : 1;
 }
