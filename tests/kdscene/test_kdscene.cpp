@@ -584,8 +584,8 @@ PlainRead plainRead(const std::string &file)
 }
 
 // Strict VRML output is read by plain Coin, which knows none of our classes: the text nodes
-// are VRML Text with their names and lines, routes are kept, KdInfo is a WorldInfo, and what
-// has no VRML 2.0 form is named on standard error.
+// are VRML Text with their names and lines, a button is a VRML group of its shapes, routes
+// are kept, KdInfo is a WorldInfo, and what has no VRML 2.0 form is named on standard error.
 TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
 {
   struct Row {
@@ -594,12 +594,14 @@ TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
     std::vector<std::string> leftOut;    // names on standard error
   };
   const std::vector<Row> rows = {
-      {"buttons.iv", {"text BeginLabel Start", "text MiddleLabel centred", "text EndLabel Fixed size at END"}, {}},
-      // A button read from a VRML 2.0 file counts as a VRML node to the strict writer, which
-      // has no standard form for it, so it is left out and named.
+      {"buttons.iv",
+       {"text BeginLabel Start", "text MiddleLabel centred", "text EndLabel Fixed size at END",
+        "node VRMLGroup BeginButton", "node VRMLBox -"},
+       {}},
       {"buttons.wrl",
-       {"text Label Routed", "route Source.string Label.string", "info buttons.wrl: a routed label in a button"},
-       {"KdMultiButton \"LabelButton\""}},
+       {"text Label Routed", "route Source.string Label.string", "info buttons.wrl: a routed label in a button",
+        "node VRMLGroup LabelButton", "node VRMLBox -"},
+       {}},
       {"datanodes.iv", {"info libwtivnodes example: data nodes"}, {"KdBMRenderOptions \"Options\""}},
       {"text3d.iv", {"text Title Bevel", "text Badge drawn as its image"}, {}},
   };
