@@ -100,7 +100,9 @@ std::string quote(const std::string &word)
 ToolRun kdscene(const std::vector<std::string> &args, const std::string *input = nullptr)
 {
   TempDir tmp;
-  std::string cmd = quote(KDSCENE);
+  // In the sanitizer build the tool is sanitized too; keep LeakSanitizer's summary of the
+  // suppressions it used off the tool's standard error, which the tests read.
+  std::string cmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" " + quote(KDSCENE);
   for (const std::string &a : args) cmd += " " + quote(a);
   cmd += " <" + (input ? quote(tmp.write("stdin", *input)) : std::string("/dev/null"));
   cmd += " >" + quote(tmp.path("out")) + " 2>" + quote(tmp.path("err"));
