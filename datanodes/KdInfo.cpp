@@ -21,6 +21,7 @@ void KdInfo::initClass(void)
 {
   if (initialized) return;
   KD_NODE_INIT_CLASS(KdInfo, "KdInfo", VrmlNode, VrmlNode::getFieldDataPtr());
+  KD_NODE_ADD_VRML_READ_NAME(KdInfo, "KdInfo");
   initialized = TRUE;
 }
 

@@ -63,6 +63,17 @@ private:                                                                        
     _class_::parentFieldData = (_parentfields_);                                                   \
   } while (0)
 
+/// In initClass of classes whose nodes stand in VRML 2.0 files. Coin's VRML reader looks a
+/// node name up with a "VRML" prefix first, and every miss runs Coin's search for a loadable
+/// module of that name, which costs about as much as creating the node. A second name for
+/// the type makes the first lookup hit. It is only a name: the nodes it creates are of the
+/// class's own type and are written under the class's own name.
+#define KD_NODE_ADD_VRML_READ_NAME(_class_, _name_)                                                \
+  do {                                                                                             \
+    SoType::createType(_class_::classTypeId, SbName("VRML" _name_), &_class_::createInstance,     \
+                       (uint16_t)SoNode::nextActionMethodIndex++);                                 \
+  } while (0)
+
 /// First step of every constructor (after the base and field members are constructed).
 #define KD_NODE_CONSTRUCTOR(_class_)                                                               \
   do {                                                                                             \

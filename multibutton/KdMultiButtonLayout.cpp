@@ -16,6 +16,20 @@
 #include <wtivnodes/KdTextGraph.h>
 
 namespace {
+// One write of the button transform (setMatrix, or multRight when `multiply`). Each of these
+// sets four fields of the transform; the node passes the write on as one notification
+// instead of four, so a pass notifies the button's graph three times, not twelve.
+void writeTransform(SoTransform *transform, const SbMatrix &m, bool multiply)
+{
+  const SbBool notify = transform->enableNotify(FALSE);
+  if (multiply)
+    transform->multRight(m);
+  else
+    transform->setMatrix(m);
+  transform->enableNotify(notify);
+  if (notify) transform->touch();
+}
+
 // The part of the font size that lies below the baseline.
 const double kDescent = 0.16665;
 // The gap between the content's back face and the button's front face, in font sizes.
@@ -133,9 +147,9 @@ void KdMultiButton::layout(void)
   // 12. Scale to W x H (depth by the height's factor), then move by -C.
   SbMatrix m;
   m.setScale(SbVec3f(W / V[0], H / V[1], H / V[1]));
-  this->buttonTransform->setMatrix(m);
+  writeTransform(this->buttonTransform, m, false);
   m.setTranslate(SbVec3f(0.0f, 0.0f, 0.0f) - C);
-  this->buttonTransform->multRight(m);
+  writeTransform(this->buttonTransform, m, true);
 
   // 13. The button as it now stands.
   bbox.apply(this);
@@ -177,5 +191,5 @@ void KdMultiButton::layout(void)
   // 16. Final move, with the gap behind the content.
   const SbVec3f t = (Q - P) + SbVec3f(0.0f, 0.0f, kGap * F);
   m.setTranslate(t);
-  this->buttonTransform->multRight(m);
+  writeTransform(this->buttonTransform, m, true);
 }

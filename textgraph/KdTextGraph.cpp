@@ -119,6 +119,7 @@ void KdTextGraph::initClass(void)
   if (initialized)
     return;
   KD_NODE_INIT_CLASS(KdTextGraph, "KdTextGraph", VrmlGeometry, VrmlGeometry::getFieldDataPtr());
+  KD_NODE_ADD_VRML_READ_NAME(KdTextGraph, "KdTextGraph");
   bboxAction = new SoGetBoundingBoxAction(SbViewportRegion());
   initialized = TRUE;
   // The hidden graph's root and bevel choice are switches, which record their choice in

@@ -100,6 +100,19 @@ TEST(Registration, TypesAreKnownByNameWithTheirParents)
   }
 }
 
+TEST(Registration, VrmlReadNameCreatesTheClassItself)
+{
+  // The name Coin's VRML reader tries first makes nodes of the class's own type.
+  SoType alias = SoType::fromName("VRMLKdInfo");
+  ASSERT_NE(alias, SoType::badType());
+  SoNode *n = static_cast<SoNode *>(alias.createInstance());
+  ASSERT_NE(n, nullptr);
+  n->ref();
+  EXPECT_EQ(n->getTypeId(), KdInfo::getClassTypeId());
+  EXPECT_NE(writeScene(n, kVrml2Header).find("KdInfo {"), std::string::npos);
+  n->unref();
+}
+
 TEST(Fields, OrderAndDefaultsForEveryInstance)
 {
   struct Row {

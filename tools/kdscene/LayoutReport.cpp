@@ -1,3 +1,8 @@
+// The layout report: for each KdMultiButton its policy, margins, size, the variants and the
+// one shown, the button transform and the content box it was sized to; for each
+// KdTextGraph its form, lines and font metrics. Printed as text for people or as one JSON
+// document for scripts and tests.
+
 #include "LayoutReport.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -6,7 +11,9 @@
 #include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
+#include <wtivnodes/KdButtonStrings.h>
 #include <wtivnodes/KdMultiButton.h>
+#include <vrml/VrmlFontStyle.h>
 #include <wtivnodes/KdTextGraph.h>
 
 #include <cmath>
@@ -18,17 +25,26 @@ namespace kdscene {
 
 namespace {
 
-std::string pathName(const SoPath *path)
+// The part of the font size below the baseline that the button layout counts under
+// alignment "baseline" (the layout's own constant; the report states the box it used).
+const double kDescent = 0.16665;
+
+std::string pathString(const SoPath *path, const std::string &prefix)
 {
-  const SoNode *tail = path->getTail();
-  if (tail->getName().getLength()) return tail->getName().getString();
-  std::string s;
+  std::string s = prefix;
   for (int i = 1; i < path->getLength(); ++i) {
     const SoNode *n = path->getNode(i);
     s += "/" + std::string(n->getTypeId().getName().getString()) + "[" +
          std::to_string(path->getIndex(i)) + "]";
   }
-  return s.empty() ? "/" + std::string(tail->getTypeId().getName().getString()) : s;
+  if (path->getLength() == 1)
+    s += "/" + std::string(path->getHead()->getTypeId().getName().getString());
+  return s;
+}
+
+std::string nameOr(const SoNode *node, const std::string &path)
+{
+  return node->getName().getLength() ? node->getName().getString() : path;
 }
 
 SoNode *findFirst(SoNode *root, SoType type)
@@ -51,58 +67,98 @@ const char *formOf(int textType)
   }
 }
 
-TextReport reportText(KdTextGraph *text, const std::string &name)
+SbBox3f boxOf(SoNode *node)
+{
+  SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
+  bba.apply(node);
+  return bba.getBoundingBox();
+}
+
+TextReport reportText(KdTextGraph *text, const std::string &path)
 {
   TextReport r;
-  r.name = name;
+  r.path = path;
+  r.name = nameOr(text, path);
   r.textType = text->textType.getValue();
   r.form = formOf(r.textType);
   for (int i = 0; i < text->string.getNum(); ++i) r.lines.push_back(text->string[i].getString());
   r.fontSize = text->getFontSize();
   r.spacing = text->getSpacing();
   r.justify = text->getJustify()->getString();
+  if (VrmlFontStyle *fs = text->getFontStyleNode())
+    for (int i = 0; i < fs->justify.getNum(); ++i) r.justifyAll.push_back(fs->justify[i].getString());
   r.family = text->getFontFamily()->getString();
   r.style = text->getFontStyle().getString();
   r.fontName = text->fontName.getValue().getString();
   r.beveled = text->isBeveled.getValue();
   r.rendersImage = text->renderAlternateImage.getValue() && text->alternateImage.getValue();
+  r.box = boxOf(text);
   return r;
 }
 
-ButtonReport reportButton(KdMultiButton *button, const std::string &name)
+ButtonReport reportButton(KdMultiButton *button, const std::string &path)
 {
   ButtonReport r;
-  r.name = name;
+  r.path = path;
+  r.name = nameOr(button, path);
   r.policy = button->resizePolicy.getValue().getString();
   r.alignment = button->alignment.getValue().getString();
+  r.leftMargin = button->leftMargin.getValue();
+  r.rightMargin = button->rightMargin.getValue();
+  r.topMargin = button->topMargin.getValue();
+  r.bottomMargin = button->bottomMargin.getValue();
   r.width = button->width.getValue();
   r.height = button->height.getValue();
   // The switch and transform the layout uses are the first of each kind in `geometry`.
   SoNode *geometry = button->geometry.getValue();
-  if (SoNode *sw = findFirst(geometry, SoSwitch::getClassTypeId())) {
-    r.variant = static_cast<SoSwitch *>(sw)->whichChild.getValue();
-    r.variants = static_cast<SoSwitch *>(sw)->getNumChildren();
+  if (SoNode *node = findFirst(geometry, SoSwitch::getClassTypeId())) {
+    SoSwitch *sw = static_cast<SoSwitch *>(node);
+    r.variant = sw->whichChild.getValue();
+    r.variants = sw->getNumChildren();
+    for (int i = 0; i < r.variants; ++i) {
+      SbVec3f lo, hi;
+      boxOf(sw->getChild(i)).getBounds(lo, hi);
+      r.variantAspects.push_back((hi[0] - lo[0]) / (hi[1] - lo[1]));
+    }
   }
-  if (SoNode *xf = findFirst(geometry, SoTransform::getClassTypeId())) {
-    SbVec3f t, s;
-    SbRotation rot, so;
-    SoTransform *transform = static_cast<SoTransform *>(xf);
-    r.transform.setTransform(transform->translation.getValue(), transform->rotation.getValue(),
-                             transform->scaleFactor.getValue(),
-                             transform->scaleOrientation.getValue(), transform->center.getValue());
+  if (SoNode *node = findFirst(geometry, SoTransform::getClassTypeId())) {
+    SoTransform *xf = static_cast<SoTransform *>(node);
     r.hasTransform = true;
+    r.translation = xf->translation.getValue();
+    r.rotation = xf->rotation.getValue();
+    r.scaleFactor = xf->scaleFactor.getValue();
+    r.transform.setTransform(r.translation, r.rotation, r.scaleFactor,
+                             xf->scaleOrientation.getValue(), xf->center.getValue());
   }
+
   SoNode *content = button->attachTo.getValue();
-  if (content) {
-    SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
-    bba.apply(content);
-    r.content = bba.getBoundingBox();
+  if (!content) return r;
+  r.hasContent = true;
+  r.inked = boxOf(content);
+  KdTextGraph *text = nullptr;
+  {
     SoSearchAction sa;
     sa.setType(KdTextGraph::getClassTypeId());
     sa.setInterest(SoSearchAction::FIRST);
     sa.apply(content);
-    if (sa.getPath()) r.contentText = pathName(sa.getPath());
+    if (sa.getPath()) {
+      text = static_cast<KdTextGraph *>(sa.getPath()->getTail());
+      r.contentText = nameOr(text, pathString(sa.getPath(), r.name + ".attachTo"));
+    }
   }
+  // The box the layout sizes the button to: the inked box (the origin when it is empty)
+  // and, under "baseline" with a text, the lines' extent from the font metrics.
+  SbVec3f cmin(0, 0, 0), cmax(0, 0, 0);
+  if (!r.inked.isEmpty()) r.inked.getBounds(cmin, cmax);
+  r.fontSize = text ? text->getFontSize() : cmax[1] - cmin[1];
+  if (text && alignBaseline == r.alignment.c_str()) {
+    const double F = text->getFontSize(), D = kDescent * F;
+    const int N = text->string.getNum();
+    const double drop = (double)(((float)(N - 1) * (float)F) * text->getSpacing());
+    cmin[1] = (float)(0.0 - drop - D);
+    cmax[1] = (float)(F - D);
+  }
+  r.measured.setBounds(cmin, cmax);
   return r;
 }
 
@@ -110,6 +166,15 @@ std::string num(float v)
 {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// Short form for people; the JSON keeps every digit a float has.
+std::string shortNum(float v)
+{
+  if (!std::isfinite(v)) return num(v);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
@@ -140,25 +205,45 @@ std::string jsonString(const std::string &s)
   return out + "\"";
 }
 
-std::string vec(const SbVec3f &v, bool json)
+std::string vec(const SbVec3f &v) { return "(" + shortNum(v[0]) + ", " + shortNum(v[1]) + ", " + shortNum(v[2]) + ")"; }
+std::string jsonVec(const SbVec3f &v) { return "[" + jsonNum(v[0]) + ", " + jsonNum(v[1]) + ", " + jsonNum(v[2]) + "]"; }
+
+std::string box(const SbBox3f &b)
 {
-  if (json) return "[" + jsonNum(v[0]) + ", " + jsonNum(v[1]) + ", " + jsonNum(v[2]) + "]";
-  return "(" + num(v[0]) + ", " + num(v[1]) + ", " + num(v[2]) + ")";
+  if (b.isEmpty()) return "empty";
+  const SbVec3f size = b.getMax() - b.getMin();
+  return vec(b.getMin()) + " .. " + vec(b.getMax()) + "  (" + shortNum(size[0]) + " x " +
+         shortNum(size[1]) + ")";
 }
 
-void decompose(const SbMatrix &m, SbVec3f &t, SbVec3f &s)
+std::string jsonBox(const SbBox3f &b)
 {
-  SbRotation r, so;
-  m.getTransform(t, r, s, so);
+  if (b.isEmpty()) return "null";
+  return "{\"min\": " + jsonVec(b.getMin()) + ", \"max\": " + jsonVec(b.getMax()) + "}";
 }
 
-} // namespace
-
-void collectReports(SoNode *root, std::vector<ButtonReport> &buttons, std::vector<TextReport> &texts)
+std::string quoted(const std::vector<std::string> &list)
 {
-  std::set<SoNode *> seen;
+  std::string s;
+  for (const std::string &l : list) s += " \"" + l + "\"";
+  return s;
+}
+
+std::string jsonList(const std::vector<std::string> &list)
+{
+  std::string s = "[";
+  for (size_t k = 0; k < list.size(); ++k) s += (k ? ", " : "") + jsonString(list[k]);
+  return s + "]";
+}
+
+void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &seen,
+                 std::vector<ButtonReport> *buttons, std::vector<KdMultiButton *> *buttonNodes,
+                 std::vector<TextReport> &texts)
+{
   const SoType types[] = {KdMultiButton::getClassTypeId(), KdTextGraph::getClassTypeId()};
   for (const SoType &type : types) {
+    const bool isButton = type == KdMultiButton::getClassTypeId();
+    if (isButton && !buttons) continue;
     SoSearchAction sa;
     sa.setType(type);
     sa.setInterest(SoSearchAction::ALL);
@@ -168,12 +253,28 @@ void collectReports(SoNode *root, std::vector<ButtonReport> &buttons, std::vecto
     for (int i = 0; i < paths.getLength(); ++i) {
       SoNode *node = paths[i]->getTail();
       if (!seen.insert(node).second) continue;
-      if (type == KdMultiButton::getClassTypeId())
-        buttons.push_back(reportButton(static_cast<KdMultiButton *>(node), pathName(paths[i])));
-      else
-        texts.push_back(reportText(static_cast<KdTextGraph *>(node), pathName(paths[i])));
+      const std::string path = pathString(paths[i], prefix);
+      if (isButton) {
+        buttons->push_back(reportButton(static_cast<KdMultiButton *>(node), path));
+        buttonNodes->push_back(static_cast<KdMultiButton *>(node));
+      } else {
+        texts.push_back(reportText(static_cast<KdTextGraph *>(node), path));
+      }
     }
   }
+}
+
+} // namespace
+
+void collectReports(SoNode *root, std::vector<ButtonReport> &buttons, std::vector<TextReport> &texts)
+{
+  std::set<SoNode *> seen;
+  std::vector<KdMultiButton *> nodes;
+  collectFrom(root, "", seen, &buttons, &nodes, texts);
+  // Content a button is attached to need not stand in the scene graph itself.
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (SoNode *content = nodes[i]->attachTo.getValue())
+      collectFrom(content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
 }
 
 std::string formatText(const std::vector<ButtonReport> &buttons, const std::vector<TextReport> &texts)
@@ -181,30 +282,45 @@ std::string formatText(const std::vector<ButtonReport> &buttons, const std::vect
   std::ostringstream out;
   for (const ButtonReport &b : buttons) {
     out << "button " << b.name << "\n";
+    if (b.name != b.path) out << "  path       " << b.path << "\n";
     out << "  policy     " << b.policy << "   alignment " << b.alignment << "\n";
-    out << "  size       " << num(b.width) << " x " << num(b.height) << "\n";
-    out << "  variant    " << b.variant << " of " << b.variants << "\n";
-    if (b.hasTransform) {
-      SbVec3f t, s;
-      decompose(b.transform, t, s);
-      out << "  transform  translation " << vec(t, false) << "  scale " << vec(s, false) << "\n";
+    out << "  margins    left " << shortNum(b.leftMargin) << "  right " << shortNum(b.rightMargin)
+        << "  top " << shortNum(b.topMargin) << "  bottom " << shortNum(b.bottomMargin)
+        << "  (font sizes of " << shortNum(b.fontSize) << ")\n";
+    out << "  size       " << shortNum(b.width) << " x " << shortNum(b.height) << "  (aspect "
+        << shortNum(b.width / b.height) << ")\n";
+    out << "  variant    " << b.variant << " of " << b.variants;
+    if (!b.variantAspects.empty()) {
+      out << "  (aspects";
+      for (float a : b.variantAspects) out << " " << shortNum(a);
+      out << ")";
     }
-    if (b.content.isEmpty())
-      out << "  content    empty";
+    out << "\n";
+    if (b.hasTransform)
+      out << "  transform  translation " << vec(b.translation) << "  scale " << vec(b.scaleFactor) << "\n";
     else
-      out << "  content    " << vec(b.content.getMin(), false) << " .. " << vec(b.content.getMax(), false);
-    out << (b.contentText.empty() ? "" : "  text " + b.contentText) << "\n";
+      out << "  transform  none\n";
+    if (!b.hasContent) {
+      out << "  content    nothing attached\n";
+      continue;
+    }
+    out << "  content    " << box(b.measured) << "\n";
+    if (alignBaseline == b.alignment.c_str() && b.contentText.size())
+      out << "  inked      " << box(b.inked) << "\n";
+    out << "  text       " << (b.contentText.empty() ? "none" : b.contentText) << "\n";
   }
   for (const TextReport &t : texts) {
     out << "text " << t.name << "\n";
+    if (t.name != t.path) out << "  path       " << t.path << "\n";
     out << "  form       " << t.form << " (textType " << t.textType << ")"
         << (t.beveled ? ", bevelled" : "") << (t.rendersImage ? ", renders its image" : "") << "\n";
-    out << "  lines      " << t.lines.size();
-    for (const std::string &l : t.lines) out << " \"" << l << "\"";
+    out << "  lines      " << t.lines.size() << quoted(t.lines) << "\n";
+    out << "  font       size " << shortNum(t.fontSize) << "  spacing " << shortNum(t.spacing)
+        << "  justify" << (t.justifyAll.empty() ? " (none)" : quoted(t.justifyAll)) << "  family "
+        << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style;
+    if (!t.fontName.empty()) out << "  fontName \"" << t.fontName << "\"";
     out << "\n";
-    out << "  font       size " << num(t.fontSize) << "  spacing " << num(t.spacing) << "  justify "
-        << (t.justify.empty() ? "(none)" : t.justify) << "  family "
-        << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style << "\n";
+    out << "  box        " << box(t.box) << "\n";
   }
   if (buttons.empty() && texts.empty()) out << "no buttons or text nodes\n";
   return out.str();
@@ -217,33 +333,46 @@ std::string formatJson(const std::vector<ButtonReport> &buttons, const std::vect
   for (size_t i = 0; i < buttons.size(); ++i) {
     const ButtonReport &b = buttons[i];
     out << (i ? "," : "") << "\n    {\"name\": " << jsonString(b.name)
-        << ", \"policy\": " << jsonString(b.policy) << ", \"alignment\": " << jsonString(b.alignment)
-        << ", \"width\": " << jsonNum(b.width) << ", \"height\": " << jsonNum(b.height)
-        << ", \"variant\": " << b.variant << ", \"variants\": " << b.variants;
+        << ", \"path\": " << jsonString(b.path) << ", \"policy\": " << jsonString(b.policy)
+        << ", \"alignment\": " << jsonString(b.alignment)
+        << ", \"margins\": {\"left\": " << jsonNum(b.leftMargin) << ", \"right\": " << jsonNum(b.rightMargin)
+        << ", \"top\": " << jsonNum(b.topMargin) << ", \"bottom\": " << jsonNum(b.bottomMargin)
+        << "}, \"fontSize\": " << jsonNum(b.fontSize) << ", \"width\": " << jsonNum(b.width)
+        << ", \"height\": " << jsonNum(b.height) << ", \"variant\": " << b.variant
+        << ", \"variants\": " << b.variants << ", \"variantAspects\": [";
+    for (size_t k = 0; k < b.variantAspects.size(); ++k) out << (k ? ", " : "") << jsonNum(b.variantAspects[k]);
+    out << "]";
     if (b.hasTransform) {
-      SbVec3f t, s;
-      decompose(b.transform, t, s);
-      out << ", \"translation\": " << vec(t, true) << ", \"scale\": " << vec(s, true);
+      SbVec3f axis;
+      float angle;
+      b.rotation.getValue(axis, angle);
+      out << ", \"transform\": {\"translation\": " << jsonVec(b.translation) << ", \"rotation\": ["
+          << jsonNum(axis[0]) << ", " << jsonNum(axis[1]) << ", " << jsonNum(axis[2]) << ", "
+          << jsonNum(angle) << "], \"scale\": " << jsonVec(b.scaleFactor) << ", \"matrix\": [";
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out << (r || c ? ", " : "") << jsonNum(b.transform[r][c]);
+      out << "]}";
     } else {
-      out << ", \"translation\": null, \"scale\": null";
+      out << ", \"transform\": null";
     }
-    if (b.content.isEmpty())
-      out << ", \"content\": null";
+    if (b.hasContent)
+      out << ", \"content\": " << jsonBox(b.measured) << ", \"inked\": " << jsonBox(b.inked);
     else
-      out << ", \"content\": {\"min\": " << vec(b.content.getMin(), true)
-          << ", \"max\": " << vec(b.content.getMax(), true) << "}";
+      out << ", \"content\": null, \"inked\": null";
     out << ", \"text\": " << (b.contentText.empty() ? "null" : jsonString(b.contentText)) << "}";
   }
   out << (buttons.empty() ? "" : "\n  ") << "],\n  \"texts\": [";
   for (size_t i = 0; i < texts.size(); ++i) {
     const TextReport &t = texts[i];
-    out << (i ? "," : "") << "\n    {\"name\": " << jsonString(t.name) << ", \"textType\": " << t.textType
-        << ", \"form\": " << jsonString(t.form) << ", \"lines\": [";
-    for (size_t k = 0; k < t.lines.size(); ++k) out << (k ? ", " : "") << jsonString(t.lines[k]);
-    out << "], \"fontSize\": " << jsonNum(t.fontSize) << ", \"spacing\": " << jsonNum(t.spacing)
-        << ", \"justify\": " << jsonString(t.justify) << ", \"family\": " << jsonString(t.family)
-        << ", \"style\": " << jsonString(t.style) << ", \"beveled\": " << (t.beveled ? "true" : "false")
-        << ", \"rendersImage\": " << (t.rendersImage ? "true" : "false") << "}";
+    out << (i ? "," : "") << "\n    {\"name\": " << jsonString(t.name) << ", \"path\": " << jsonString(t.path)
+        << ", \"textType\": " << t.textType << ", \"form\": " << jsonString(t.form)
+        << ", \"lines\": " << jsonList(t.lines) << ", \"fontSize\": " << jsonNum(t.fontSize)
+        << ", \"spacing\": " << jsonNum(t.spacing) << ", \"justify\": " << jsonString(t.justify)
+        << ", \"justifyAll\": " << jsonList(t.justifyAll) << ", \"family\": " << jsonString(t.family)
+        << ", \"style\": " << jsonString(t.style) << ", \"fontName\": " << jsonString(t.fontName)
+        << ", \"beveled\": " << (t.beveled ? "true" : "false")
+        << ", \"rendersImage\": " << (t.rendersImage ? "true" : "false") << ", \"box\": " << jsonBox(t.box)
+        << "}";
   }
   out << (texts.empty() ? "" : "\n  ") << "]\n}\n";
   return out.str();

@@ -6,14 +6,23 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoSensorManager.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 #include <vrml/VrmlStrictWriter.h>
 #include <wtivnodes/KdMultiButton.h>
@@ -53,6 +62,111 @@ private:
   SoErrorCB *oldCB;
   void *oldData;
 };
+
+// Coin writes an Inventor node into a VRML 2.0 file under its plain type name, and reads a
+// name of a VRML 2.0 node (Switch, Transform, Material, Sphere, ...) back as that VRML node:
+// a button's Inventor Switch would come back as a VRML Switch, which the layout cannot use.
+// Such nodes are written as "SoSwitch" and so on, a name Coin reads as the Inventor node in
+// either format. The writer is given marker names for these nodes, and the markers are
+// replaced in the written text by the "So" type name and the node's own name.
+class InventorNameGuard {
+public:
+  explicit InventorNameGuard(SoNode *root) { visit(root); }
+  ~InventorNameGuard() { restore(); }
+
+  void restore()
+  {
+    for (Entry &e : entries) e.node->setName(e.name);
+  }
+
+  std::string apply(std::string text) const
+  {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry &e = entries[i];
+      const std::string marker = markerOf(i);
+      const std::string header = "DEF " + marker + " " + e.type + " {";
+      const size_t at = text.find(header);
+      if (at == std::string::npos) continue; // not written (a hidden graph, say)
+      // Named in the file when it had a name or is used again (USE, ROUTE) after its DEF.
+      const bool used = text.find(marker, at + header.size()) != std::string::npos;
+      const std::string name = e.name.getLength() ? std::string(e.name.getString())
+                                                  : "_so" + std::to_string(i);
+      const std::string written = "So" + e.type + " {";
+      text.replace(at, header.size(),
+                   (e.name.getLength() || used) ? "DEF " + name + " " + written : written);
+      for (size_t k = text.find(marker); k != std::string::npos; k = text.find(marker, k + name.size()))
+        text.replace(k, marker.size(), name);
+    }
+    return text;
+  }
+
+private:
+  struct Entry {
+    SoNode *node;
+    SbName name;
+    std::string type;
+  };
+
+  // Coin's VRML 2.0 classes and ours derived from them; a node read from a VRML 2.0 file
+  // is marked VRML2 whatever its class, so the class is what tells.
+  static bool isVrmlClass(SoType type)
+  {
+    for (; type != SoType::badType(); type = type.getParent())
+      if (std::strncmp(type.getName().getString(), "VRML", 4) == 0) return true;
+    return false;
+  }
+
+  static std::string markerOf(size_t i) { return "KDSCENEMARK" + std::to_string(i) + "X"; }
+
+  void visit(SoNode *node)
+  {
+    if (!node || !seen.insert(node).second) return;
+    if (!isVrmlClass(node->getTypeId())) {
+      const std::string type = node->getTypeId().getName().getString();
+      if (type.rfind("VRML", 0) != 0 &&
+          SoType::fromName(SbName(("VRML" + type).c_str())) != SoType::badType()) {
+        entries.push_back({node, node->getName(), type});
+        node->setName(SbName(markerOf(entries.size() - 1).c_str()));
+      }
+    }
+    const SoFieldData *fd = node->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      SoField *f = fd->getField(node, i);
+      if (f->isOfType(SoSFNode::getClassTypeId())) visit(static_cast<SoSFNode *>(f)->getValue());
+      if (f->isOfType(SoMFNode::getClassTypeId())) {
+        SoMFNode *mf = static_cast<SoMFNode *>(f);
+        for (int k = 0; k < mf->getNum(); ++k) visit((*mf)[k]);
+      }
+    }
+    SoChildList *kids = node->getChildren();
+    for (int i = 0; kids && i < kids->getLength(); ++i) visit((*kids)[i]);
+  }
+
+  std::vector<Entry> entries;
+  std::set<SoNode *> seen;
+};
+// Coin's own message for a file it cannot open lists its search directories and says
+// nothing of the cause; the system's reason is plainer.
+bool readable(const std::string &path, std::string &errors)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    errors = "kdscene: cannot open " + path + ": " + std::strerror(errno) + "\n";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errors = "kdscene: cannot read " + path + ": it is a directory\n";
+    return false;
+  }
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (!probe) {
+    errors = "kdscene: cannot open " + path + ": " + std::strerror(errno) + "\n";
+    return false;
+  }
+  std::fclose(probe);
+  return true;
+}
+
 } // namespace
 
 SoSeparator *SceneFile::read(const std::string &path, std::string &errors)
@@ -67,18 +181,27 @@ SoSeparator *SceneFile::read(const std::string &path, std::string &errors)
       input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
       sink.memoryName = "<stdin>";
       in.setBuffer(input.data(), input.size());
+    } else if (!readable(path, errors)) {
+      return nullptr;
     } else if (!in.openFile(path.c_str())) {
       errors = sink.text.empty() ? "cannot open " + path + "\n" : sink.text;
       return nullptr;
     }
     root = SoDB::readAll(&in);
   }
+  // Coin gives back what it read before some errors (characters after the end of the
+  // scene, for one); a scene that is not what its file says is not acted on.
+  if (root && !sink.text.empty()) {
+    root->ref();
+    root->unref();
+    root = nullptr;
+  }
   if (!root) {
     errors = sink.text.empty() ? "cannot read " + path + "\n" : sink.text;
     return nullptr;
   }
   root->ref();
-  errors = sink.text; // warnings of a read that succeeded
+  errors.clear();
   layOut(root);
   return root;
 }
@@ -88,7 +211,9 @@ SoSeparator *SceneFile::readReporting(const std::string &path)
   std::string errors;
   SoSeparator *root = read(path, errors);
   std::cerr << errors;
-  if (!root) std::cerr << "kdscene: cannot read " << (path == "-" ? "standard input" : path) << "\n";
+  // Coin's messages are followed by one line of the tool's own, unless that is all there is.
+  if (!root && errors.rfind("kdscene: ", 0) != 0)
+    std::cerr << "kdscene: cannot read " << (path == "-" ? "standard input" : path) << "\n";
   return root;
 }
 
@@ -118,7 +243,7 @@ bool SceneFile::write(SoNode *root, const std::string &path, Format format, std:
   } else {
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
-      error = "cannot write " + path;
+      error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
     out.setFilePointer(file);
@@ -131,9 +256,22 @@ bool SceneFile::write(SoNode *root, const std::string &path, Format format, std:
     break;
   }
   case Format::Vrml2: {
-    out.setHeaderString("#VRML V2.0 utf8");
-    SoWriteAction wa(&out);
-    wa.apply(root);
+    // Written to memory first, so that the Inventor nodes' names can be put right.
+    InventorNameGuard guard(root);
+    SoOutput memory;
+    memory.setBuffer(std::malloc(4096), 4096, std::realloc);
+    memory.setHeaderString("#VRML V2.0 utf8");
+    {
+      SoWriteAction wa(&memory);
+      wa.apply(root);
+    }
+    guard.restore();
+    void *buffer = nullptr;
+    size_t size = 0;
+    memory.getBuffer(buffer, size);
+    const std::string text = guard.apply(std::string(static_cast<char *>(buffer), size));
+    std::free(buffer);
+    std::fwrite(text.data(), 1, text.size(), file ? file : stdout);
     break;
   }
   case Format::StrictVrml: {

@@ -19,7 +19,8 @@ enum class Format { Inventor, Vrml2, StrictVrml };
 */
 class SceneFile {
 public:
-  /// Reads `path`; returns the scene referenced once, or NULL with `errors` filled in.
+  /// Reads `path`; returns the scene referenced once, or NULL with `errors` filled in. Any
+  /// read error Coin reports fails the read, even when Coin returns part of a scene.
   static SoSeparator *read(const std::string &path, std::string &errors);
   /// As read(), printing Coin's messages to standard error, and a last line
   /// "kdscene: cannot read PATH" when the read fails.

@@ -15,9 +15,10 @@ std::string usage(const std::string &command)
   if (command == "layout")
     return "usage: kdscene layout FILE [--json]\n"
            "  Reads FILE (\"-\" for standard input), lays out every KdMultiButton and prints, for\n"
-           "  each button, its policy, size, chosen variant, transform and the content box it\n"
-           "  measures, and for each KdTextGraph its form, lines and font metrics.\n"
-           "  --json   print the same as one JSON document\n";
+           "  each button, its policy, margins, size, chosen variant, transform and the content\n"
+           "  box it was sized to, and for each KdTextGraph its form, lines and font metrics.\n"
+           "  Nodes are named by their DEF name, unnamed ones by their path.\n"
+           "  --json   print the same as one JSON document, numbers at full precision\n";
   if (command == "convert")
     return "usage: kdscene convert FILE -o OUT [--inventor | --vrml | --strict-vrml]\n"
            "  Reads FILE and writes it to OUT (\"-\" for standard output).\n"
@@ -34,7 +35,8 @@ std::string usage(const std::string &command)
            "                      #RRGGBB (default black)\n";
   if (command == "view")
     return "usage: kdscene view FILE\n"
-           "  Shows FILE in an examiner viewer (built when SoQt is found).\n";
+           "  Shows FILE in an SoQt examiner viewer. Needs a display; a kdscene built without\n"
+           "  SoQt says so and exits with status 2.\n";
   return "usage: kdscene <command> [options] FILE\n"
          "Check, convert, render and look at Inventor and VRML 2.0 scenes with libwtivnodes\n"
          "nodes (KdTextGraph, KdMultiButton, KdInfo, KdBMRenderOptions).\n"

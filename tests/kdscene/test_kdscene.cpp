@@ -1,0 +1,950 @@
+// The kdscene tool, run as a user runs it: the built binary on the examples and on small
+// scenes, its output checked against what the library makes of the same scene in this
+// process (layout), read back (convert), looked at (render pixels) and its errors and exit
+// codes.
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/lists/SoFieldList.h>
+#include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vrml/VrmlFontStyle.h>
+#include <wtivnodes/KdBMRenderOptions.h>
+#include <wtivnodes/KdInfo.h>
+#include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdTextGraph.h>
+
+#include "FieldCompare.h"
+#include "SceneIO.h"
+#include "WtivTestEnv.h"
+
+using namespace wtivtest;
+
+namespace {
+
+const std::string kExamples = WTIV_EXAMPLES_DIR;
+
+// ---------------------------------------------------------------------------------------
+// Running the tool
+
+std::string slurp(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh directory for the files of one test, removed with its contents at the end.
+class TempDir {
+public:
+  TempDir()
+  {
+    char base[] = "/tmp/kdscene-test-XXXXXX";
+    dir = mkdtemp(base);
+  }
+  ~TempDir() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string path(const std::string &name) const { return dir + "/" + name; }
+  std::string write(const std::string &name, const std::string &text) const
+  {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+
+private:
+  std::string dir;
+};
+
+struct ToolRun {
+  int status = -1;     // exit status; -1 when the process did not exit normally
+  bool crashed = false; // ended by a signal
+  std::string out, err;
+};
+
+std::string quote(const std::string &word)
+{
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs kdscene with `args`; `input` (when given) is its standard input, else /dev/null.
+ToolRun kdscene(const std::vector<std::string> &args, const std::string *input = nullptr)
+{
+  TempDir tmp;
+  // In the sanitizer build the tool is sanitized too; keep LeakSanitizer's summary of the
+  // suppressions it used off the tool's standard error, which the tests read.
+  std::string cmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" " + quote(KDSCENE);
+  for (const std::string &a : args) cmd += " " + quote(a);
+  cmd += " <" + (input ? quote(tmp.write("stdin", *input)) : std::string("/dev/null"));
+  cmd += " >" + quote(tmp.path("out")) + " 2>" + quote(tmp.path("err"));
+  const int raw = std::system(cmd.c_str());
+  ToolRun r;
+  if (WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  // The shell reports a child killed by a signal as 128 + the signal.
+  r.crashed = WIFSIGNALED(raw) || (WIFEXITED(raw) && WEXITSTATUS(raw) > 128);
+  r.out = slurp(tmp.path("out"));
+  r.err = slurp(tmp.path("err"));
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// A small JSON reader for the layout report
+
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  bool boolean = false;
+  double number = 0;
+  std::string string;
+  std::vector<Json> array;
+  std::map<std::string, Json> object;
+
+  const Json &operator[](const std::string &key) const
+  {
+    static const Json null;
+    auto it = object.find(key);
+    return it == object.end() ? null : it->second;
+  }
+  const Json &operator[](size_t i) const
+  {
+    static const Json null;
+    return i < array.size() ? array[i] : null;
+  }
+  float f() const { return static_cast<float>(number); }
+};
+
+class JsonParser {
+public:
+  explicit JsonParser(const std::string &text) : s(text) {}
+  bool parse(Json &out)
+  {
+    if (!value(out)) return false;
+    space();
+    return at == s.size();
+  }
+
+private:
+  void space()
+  {
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+  }
+  bool literal(const char *word)
+  {
+    const size_t n = std::strlen(word);
+    if (s.compare(at, n, word) != 0) return false;
+    at += n;
+    return true;
+  }
+  bool str(std::string &out)
+  {
+    if (s[at] != '"') return false;
+    for (++at; at < s.size() && s[at] != '"'; ++at) {
+      if (s[at] != '\\') {
+        out += s[at];
+        continue;
+      }
+      if (++at >= s.size()) return false;
+      switch (s[at]) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'u': out += static_cast<char>(std::stoi(s.substr(at + 1, 4), nullptr, 16)); at += 4; break;
+      default: out += s[at];
+      }
+    }
+    if (at >= s.size()) return false;
+    ++at;
+    return true;
+  }
+  bool value(Json &v)
+  {
+    space();
+    if (at >= s.size()) return false;
+    const char c = s[at];
+    if (c == '{') {
+      v.kind = Json::Object;
+      ++at;
+      space();
+      if (s[at] == '}') return ++at, true;
+      for (;;) {
+        space();
+        std::string key;
+        if (!str(key)) return false;
+        space();
+        if (s[at++] != ':') return false;
+        if (!value(v.object[key])) return false;
+        space();
+        if (s[at] == ',') { ++at; continue; }
+        if (s[at] == '}') return ++at, true;
+        return false;
+      }
+    }
+    if (c == '[') {
+      v.kind = Json::Array;
+      ++at;
+      space();
+      if (s[at] == ']') return ++at, true;
+      for (;;) {
+        v.array.emplace_back();
+        if (!value(v.array.back())) return false;
+        space();
+        if (s[at] == ',') { ++at; continue; }
+        if (s[at] == ']') return ++at, true;
+        return false;
+      }
+    }
+    if (c == '"') return v.kind = Json::String, str(v.string);
+    if (literal("true")) return v.kind = Json::Bool, v.boolean = true, true;
+    if (literal("false")) return v.kind = Json::Bool, true;
+    if (literal("null")) return true;
+    char *end = nullptr;
+    v.number = std::strtod(s.c_str() + at, &end);
+    if (end == s.c_str() + at) return false;
+    v.kind = Json::Number;
+    at = end - s.c_str();
+    return true;
+  }
+
+  const std::string &s;
+  size_t at = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The same scene in this process
+
+// Reads a scene file and lays it out as a host does: reshape every button, then run the
+// delay queue empty.
+SoSeparator *readLaidOut(const std::string &path)
+{
+  SoInput in;
+  if (!in.openFile(path.c_str())) return nullptr;
+  SoSeparator *root = SoDB::readAll(&in);
+  if (!root) return nullptr;
+  root->ref();
+  SoSearchAction sa;
+  sa.setType(KdMultiButton::getClassTypeId());
+  sa.setInterest(SoSearchAction::ALL);
+  sa.setSearchingAll(TRUE);
+  sa.apply(root);
+  for (int i = 0; i < sa.getPaths().getLength(); ++i)
+    static_cast<KdMultiButton *>(sa.getPaths()[i]->getTail())->reshape();
+  SoSensorManager *sm = SoDB::getSensorManager();
+  for (int round = 0; round < 100 && sm->isDelaySensorPending(); ++round) sm->processDelayQueue(FALSE);
+  return root;
+}
+
+template <class T> std::vector<T *> allOf(SoNode *root)
+{
+  std::vector<T *> found;
+  std::set<SoNode *> seen;
+  SoSearchAction sa;
+  sa.setType(T::getClassTypeId());
+  sa.setInterest(SoSearchAction::ALL);
+  sa.setSearchingAll(TRUE);
+  sa.apply(root);
+  for (int i = 0; i < sa.getPaths().getLength(); ++i) {
+    SoNode *n = sa.getPaths()[i]->getTail();
+    if (seen.insert(n).second) found.push_back(static_cast<T *>(n));
+  }
+  return found;
+}
+
+template <class T> T *firstOf(SoNode *root)
+{
+  if (!root) return nullptr;
+  SoSearchAction sa;
+  sa.setType(T::getClassTypeId());
+  sa.setInterest(SoSearchAction::FIRST);
+  sa.apply(root);
+  return sa.getPath() ? static_cast<T *>(sa.getPath()->getTail()) : nullptr;
+}
+
+SbBox3f boxOf(SoNode *node)
+{
+  SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
+  bba.apply(node);
+  return bba.getBoundingBox();
+}
+
+const Json *entryNamed(const Json &list, const std::string &name)
+{
+  for (const Json &e : list.array)
+    if (e["name"].string == name) return &e;
+  return nullptr;
+}
+
+Json layoutJson(const std::string &file)
+{
+  ToolRun r = kdscene({"layout", "--json", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Json doc;
+  EXPECT_TRUE(JsonParser(r.out).parse(doc)) << r.out;
+  return doc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+// What the tool reports for each button and text is what the library made of the same
+// scene: size, variant, transform, the attached content's box; and the box the tool calls
+// measured is the one the size was made from.
+TEST(KdsceneLayout, ReportMatchesTheLibraryOnTheExamples)
+{
+  for (const char *example : {"buttons.iv", "buttons.wrl", "text3d.iv"}) {
+    SCOPED_TRACE(example);
+    const std::string file = kExamples + "/" + example;
+    const Json doc = layoutJson(file);
+    SoSeparator *root = readLaidOut(file);
+    ASSERT_NE(root, nullptr);
+
+    const std::vector<KdMultiButton *> buttons = allOf<KdMultiButton>(root);
+    ASSERT_EQ(doc["buttons"].array.size(), buttons.size());
+    for (KdMultiButton *b : buttons) {
+      const std::string name = b->getName().getString();
+      SCOPED_TRACE(name);
+      ASSERT_FALSE(name.empty()) << "the examples name every button";
+      const Json *e = entryNamed(doc["buttons"], name);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ((*e)["policy"].string, b->resizePolicy.getValue().getString());
+      EXPECT_FLOAT_EQ((*e)["width"].f(), b->width.getValue());
+      EXPECT_FLOAT_EQ((*e)["height"].f(), b->height.getValue());
+
+      SoSwitch *sw = firstOf<SoSwitch>(b->geometry.getValue());
+      ASSERT_NE(sw, nullptr);
+      EXPECT_EQ((*e)["variant"].number, sw->whichChild.getValue());
+      EXPECT_EQ((*e)["variants"].number, sw->getNumChildren());
+      ASSERT_GE(sw->whichChild.getValue(), 0) << "a laid-out button shows a variant";
+
+      SoTransform *xf = firstOf<SoTransform>(b->geometry.getValue());
+      ASSERT_NE(xf, nullptr);
+      SbMatrix m;
+      m.setTransform(xf->translation.getValue(), xf->rotation.getValue(), xf->scaleFactor.getValue(),
+                     xf->scaleOrientation.getValue(), xf->center.getValue());
+      const Json &matrix = (*e)["transform"]["matrix"];
+      ASSERT_EQ(matrix.array.size(), 16u);
+      for (int k = 0; k < 16; ++k) EXPECT_NEAR(matrix[k].f(), m[k / 4][k % 4], 1e-5) << "matrix entry " << k;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ((*e)["transform"]["translation"][k].f(), xf->translation.getValue()[k]);
+        EXPECT_FLOAT_EQ((*e)["transform"]["scale"][k].f(), xf->scaleFactor.getValue()[k]);
+      }
+
+      const SbBox3f inked = boxOf(b->attachTo.getValue());
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ((*e)["inked"]["min"][k].f(), inked.getMin()[k]);
+        EXPECT_FLOAT_EQ((*e)["inked"]["max"][k].f(), inked.getMax()[k]);
+      }
+      KdTextGraph *text = firstOf<KdTextGraph>(b->attachTo.getValue());
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ((*e)["text"].string, text->getName().getString());
+      EXPECT_FLOAT_EQ((*e)["fontSize"].f(), text->getFontSize());
+
+      // Under "grow" the size is the measured box plus the margins in font sizes.
+      if (b->resizePolicy.getValue() == "grow") {
+        const float F = text->getFontSize();
+        const Json &c = (*e)["content"];
+        EXPECT_NEAR(b->width.getValue(),
+                    c["max"][0].f() - c["min"][0].f() + (b->leftMargin.getValue() + b->rightMargin.getValue()) * F,
+                    1e-5);
+        EXPECT_NEAR(b->height.getValue(),
+                    c["max"][1].f() - c["min"][1].f() + (b->topMargin.getValue() + b->bottomMargin.getValue()) * F,
+                    1e-5);
+      }
+    }
+
+    const std::vector<KdTextGraph *> texts = allOf<KdTextGraph>(root);
+    ASSERT_EQ(doc["texts"].array.size(), texts.size());
+    for (KdTextGraph *t : texts) {
+      SCOPED_TRACE(t->getName().getString());
+      const Json *e = entryNamed(doc["texts"], t->getName().getString());
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ((*e)["textType"].number, t->textType.getValue());
+      ASSERT_EQ((*e)["lines"].array.size(), static_cast<size_t>(t->string.getNum()));
+      for (int k = 0; k < t->string.getNum(); ++k) EXPECT_EQ((*e)["lines"][k].string, t->string[k].getString());
+      EXPECT_FLOAT_EQ((*e)["fontSize"].f(), t->getFontSize());
+      EXPECT_FLOAT_EQ((*e)["spacing"].f(), t->getSpacing());
+      EXPECT_EQ((*e)["justify"].string, t->getJustify()->getString());
+      EXPECT_EQ((*e)["family"].string, t->getFontFamily()->getString());
+      EXPECT_EQ((*e)["beveled"].boolean, static_cast<bool>(t->isBeveled.getValue()));
+      const SbBox3f box = boxOf(t);
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ((*e)["box"]["max"][k].f(), box.getMax()[k]);
+    }
+    root->unref();
+  }
+}
+
+// The routed label in the VRML example has the lines the ROUTE carried, and its button
+// grew around them rather than around the placeholder.
+TEST(KdsceneLayout, VrmlExampleFollowsItsRoute)
+{
+  const Json doc = layoutJson(kExamples + "/buttons.wrl");
+  const Json *label = entryNamed(doc["texts"], "Label");
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(label->operator[]("lines").array.size(), 2u);
+  EXPECT_EQ((*label)["lines"][0].string, "Routed");
+  const Json *button = entryNamed(doc["buttons"], "LabelButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ((*button)["variant"].number, 0) << "two lines make a near-square button";
+  const Json &box = (*label)["box"];
+  EXPECT_NEAR((*button)["width"].f(), box["max"][0].f() - box["min"][0].f() + 1.0f, 1e-5);
+}
+
+// Under "baseline" the tool reports the font-metric extent it was sized to, not the inked
+// box that Coin gives for descenders.
+TEST(KdsceneLayout, BaselineButtonReportsTheExtentItWasSizedTo)
+{
+  const Json doc = layoutJson(kExamples + "/buttons.iv");
+  const Json *b = entryNamed(doc["buttons"], "BaselineButton");
+  ASSERT_NE(b, nullptr);
+  const float measured = (*b)["content"]["max"][1].f() - (*b)["content"]["min"][1].f();
+  const float inked = (*b)["inked"]["max"][1].f() - (*b)["inked"]["min"][1].f();
+  EXPECT_NEAR(measured, 1.0f, 1e-5) << "one line of size 1";
+  EXPECT_GT(inked, measured);
+  EXPECT_NEAR((*b)["height"].f(), measured + 0.4f, 1e-5);
+}
+
+// The text form names every button and text node with its size, variant and lines, and
+// unnamed nodes by their path.
+TEST(KdsceneLayout, TextFormNamesEveryNode)
+{
+  ToolRun r = kdscene({"layout", kExamples + "/buttons.iv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *line : {"button BeginButton\n", "button MiddleButton\n", "button EndButton\n",
+                           "button BaselineButton\n", "text BeginLabel\n", "policy     constant",
+                           "size       12 x 1.6", "variant    2 of 3", "lines      2 \"Two lines\" \"centred\"",
+                           "justify \"END\""})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  TempDir tmp;
+  const std::string file = tmp.write("unnamed.iv", std::string(kInventorHeader) +
+                                                       "\nSeparator { Cube {} KdTextGraph { string \"x\" } }\n");
+  r = kdscene({"layout", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("text /KdTextGraph[1]\n"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Convert
+
+// The DEF names and node types of a graph in the order a walk meets them (children and node
+// fields; a text node's hidden graph is not part of the file), and every connection into a
+// field of a named node.
+struct GraphSummary {
+  std::vector<std::string> nodes;
+  std::set<std::string> routes;
+  std::map<std::string, SoNode *> named;
+};
+
+void summarize(SoNode *node, GraphSummary &s, std::set<SoNode *> &seen)
+{
+  if (!node || !seen.insert(node).second) return;
+  const std::string name = node->getName().getString();
+  s.nodes.push_back(std::string(node->getTypeId().getName().getString()) + " " + name);
+  if (!name.empty()) s.named[name] = node;
+  const SoFieldData *fd = node->getFieldData();
+  for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+    SoField *f = fd->getField(node, i);
+    SoFieldList masters;
+    f->getConnections(masters);
+    for (int m = 0; m < masters.getLength(); ++m) {
+      SoFieldContainer *from = masters[m]->getContainer();
+      SbName fromField;
+      from->getFieldName(masters[m], fromField);
+      const SbName fromName = from->isOfType(SoBase::getClassTypeId()) ? static_cast<SoBase *>(from)->getName() : SbName("");
+      s.routes.insert(std::string(fromName.getString()) + "." + fromField.getString() + " -> " + name + "." +
+                      fd->getFieldName(i).getString());
+    }
+    if (f->isOfType(SoSFNode::getClassTypeId())) summarize(static_cast<SoSFNode *>(f)->getValue(), s, seen);
+    if (f->isOfType(SoMFNode::getClassTypeId())) {
+      SoMFNode *mf = static_cast<SoMFNode *>(f);
+      for (int k = 0; k < mf->getNum(); ++k) summarize((*mf)[k], s, seen);
+    }
+  }
+  if (node->isOfType(SoGroup::getClassTypeId())) {
+    SoChildList *kids = node->getChildren();
+    for (int i = 0; kids && i < kids->getLength(); ++i) summarize((*kids)[i], s, seen);
+  }
+}
+
+GraphSummary summary(SoNode *root)
+{
+  GraphSummary s;
+  std::set<SoNode *> seen;
+  summarize(root, s, seen);
+  return s;
+}
+
+// Converting an example to Inventor or VRML 2.0 and reading the result gives the same graph:
+// the same nodes in the same order with the same DEF names, the same routes, our nodes
+// field by field equal, and the same layout.
+TEST(KdsceneConvert, RoundTripsReadBackEqual)
+{
+  const std::vector<std::string> examples = {"buttons.iv", "buttons.wrl", "text3d.iv", "datanodes.iv"};
+  const std::vector<std::pair<std::string, std::string>> formats = {{"--inventor", "#Inventor V2.1 ascii"},
+                                                                    {"--vrml", "#VRML V2.0 utf8"}};
+  TempDir tmp;
+  for (const std::string &example : examples) {
+    for (const auto &format : formats) {
+      SCOPED_TRACE(example + " " + format.first);
+      const std::string in = kExamples + "/" + example, out = tmp.path("out");
+      ToolRun r = kdscene({"convert", in, "-o", out, format.first});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(slurp(out).rfind(format.second, 0), 0u) << "header";
+
+      SoSeparator *a = readLaidOut(in);
+      SoSeparator *b = readLaidOut(out);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr) << slurp(out);
+      const GraphSummary sa = summary(a), sb = summary(b);
+      EXPECT_EQ(sa.nodes, sb.nodes);
+      EXPECT_EQ(sa.routes, sb.routes);
+      int ours = 0;
+      for (const auto &entry : sa.named) {
+        SoNode *node = entry.second;
+        if (!node->isOfType(KdTextGraph::getClassTypeId()) && !node->isOfType(KdMultiButton::getClassTypeId()) &&
+            !node->isOfType(KdInfo::getClassTypeId()) && !node->isOfType(KdBMRenderOptions::getClassTypeId()))
+          continue;
+        ++ours;
+        auto other = sb.named.find(entry.first);
+        ASSERT_NE(other, sb.named.end()) << entry.first;
+        EXPECT_EQ(fieldDifferences(node, other->second), "") << entry.first;
+        if (node->isOfType(KdTextGraph::getClassTypeId())) {
+          EXPECT_EQ(fieldDifferences(static_cast<KdTextGraph *>(node)->getFontStyleNode(),
+                                     static_cast<KdTextGraph *>(other->second)->getFontStyleNode()),
+                    "")
+              << entry.first << " fontStyle";
+        }
+      }
+      EXPECT_GT(ours, 0);
+      a->unref();
+      b->unref();
+      EXPECT_EQ(layoutJson(in)["buttons"].array.size(), layoutJson(out)["buttons"].array.size());
+    }
+  }
+}
+
+// A round trip through VRML 2.0 keeps an Inventor button working: its switch is read back as
+// an Inventor switch (not a VRML Switch), so the layout output is the same.
+TEST(KdsceneConvert, VrmlRoundTripKeepsTheLayout)
+{
+  TempDir tmp;
+  for (const char *example : {"buttons.iv", "buttons.wrl"}) {
+    SCOPED_TRACE(example);
+    const std::string in = kExamples + "/" + example;
+    ASSERT_EQ(kdscene({"convert", in, "--vrml", "-o", tmp.path("a.wrl")}).status, 0);
+    ASSERT_EQ(kdscene({"convert", tmp.path("a.wrl"), "-o", tmp.path("b.iv")}).status, 0);
+    const ToolRun first = kdscene({"layout", in}), vrml = kdscene({"layout", tmp.path("a.wrl")}),
+              back = kdscene({"layout", tmp.path("b.iv")});
+    EXPECT_EQ(first.out, vrml.out);
+    EXPECT_EQ(first.out, back.out);
+  }
+}
+
+struct PlainRead {
+  int status = -1;
+  std::string out;
+  bool has(const std::string &line) const { return out.find(line + "\n") != std::string::npos; }
+};
+
+PlainRead plainRead(const std::string &file)
+{
+  TempDir tmp;
+  const std::string cmd = quote(PLAIN_READER) + " " + quote(file) + " >" + quote(tmp.path("out")) + " 2>&1";
+  PlainRead r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(tmp.path("out"));
+  return r;
+}
+
+// Strict VRML output is read by plain Coin, which knows none of our classes: the text nodes
+// are VRML Text with their names and lines, a button is a VRML group of its shapes, routes
+// are kept, KdInfo is a WorldInfo, and what has no VRML 2.0 form is named on standard error.
+TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
+{
+  struct Row {
+    const char *example;
+    std::vector<std::string> plainLines; // lines the plain reader prints
+    std::vector<std::string> leftOut;    // names on standard error
+  };
+  const std::vector<Row> rows = {
+      {"buttons.iv",
+       {"text BeginLabel Start", "text MiddleLabel centred", "text EndLabel Fixed size at END",
+        "node VRMLGroup BeginButton", "node VRMLBox -"},
+       {}},
+      {"buttons.wrl",
+       {"text Label Routed", "route Source.string Label.string", "info buttons.wrl: a routed label in a button",
+        "node VRMLGroup LabelButton", "node VRMLBox -"},
+       {}},
+      {"datanodes.iv", {"info libwtivnodes example: data nodes"}, {"KdBMRenderOptions \"Options\""}},
+      {"text3d.iv", {"text Title Bevel", "text Badge drawn as its image"}, {}},
+  };
+  TempDir tmp;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.example);
+    const std::string out = tmp.path("strict.wrl");
+    ToolRun r = kdscene({"convert", kExamples + "/" + row.example, "--strict-vrml", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    for (const char *type : {"KdTextGraph", "KdMultiButton", "KdInfo", "KdBMRenderOptions"})
+      EXPECT_EQ(file.find(type), std::string::npos) << type << " in strict output";
+    PlainRead plain = plainRead(out);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    for (const std::string &line : row.plainLines) EXPECT_TRUE(plain.has(line)) << line << "\n" << plain.out;
+    for (const std::string &name : row.leftOut)
+      EXPECT_NE(r.err.find("left out (no VRML 2.0 equivalent): " + name), std::string::npos) << r.err;
+    if (row.leftOut.empty()) {
+      EXPECT_EQ(r.err.find("left out"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Render
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char *at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+bool readPng(const std::string &path, Image &image)
+{
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGBA;
+  image.width = png.width;
+  image.height = png.height;
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
+}
+
+struct PixelBox {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+  void add(int x, int y)
+  {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    ++count;
+  }
+};
+
+bool near(const unsigned char *p, int r, int g, int b, int tolerance = 12)
+{
+  return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+// One red button around white text, drawn flat on a black background: the button's colour
+// surrounds the text on all four sides, the text's white lies inside the button, and the
+// text is in front (white pixels within the red area, not hidden by it).
+TEST(KdsceneRender, ButtonIsDrawnBehindTheText)
+{
+  TempDir tmp;
+  const std::string scene = tmp.write("button.iv", std::string(kInventorHeader) + R"(
+Separator {
+  LightModel { model BASE_COLOR }
+  BaseColor { rgb 1 1 1 }
+  DEF Label KdTextGraph { string "Hello" fontStyle FontStyle { size 1 justify "MIDDLE" } }
+  DEF Button KdMultiButton {
+    leftMargin 1 rightMargin 1 topMargin 0.5 bottomMargin 0.5
+    geometry Separator { Switch { Separator { BaseColor { rgb 1 0 0 } Cube { width 1 height 1 depth 0.1 } } } }
+    attachTo USE Label
+  }
+}
+)");
+  const std::string png = tmp.path("button.png");
+  ToolRun r = kdscene({"render", scene, "-o", png, "--size", "320x200", "--background", "black"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image image;
+  ASSERT_TRUE(readPng(png, image));
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 200);
+
+  PixelBox red, white;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      if (near(image.at(x, y), 255, 0, 0)) red.add(x, y);
+      if (near(image.at(x, y), 255, 255, 255, 40)) white.add(x, y);
+    }
+  ASSERT_GT(red.count, 1000) << "the button is drawn";
+  ASSERT_GT(white.count, 50) << "the text is drawn";
+  // The text lies inside the button, with button colour beyond it on every side.
+  EXPECT_GT(white.x0, red.x0);
+  EXPECT_LT(white.x1, red.x1);
+  EXPECT_GT(white.y0, red.y0);
+  EXPECT_LT(white.y1, red.y1);
+  const int midX = (white.x0 + white.x1) / 2, midY = (white.y0 + white.y1) / 2;
+  EXPECT_TRUE(near(image.at((red.x0 + white.x0) / 2, midY), 255, 0, 0)) << "left of the text";
+  EXPECT_TRUE(near(image.at((red.x1 + white.x1) / 2, midY), 255, 0, 0)) << "right of the text";
+  EXPECT_TRUE(near(image.at(midX, (red.y0 + white.y0) / 2), 255, 0, 0)) << "above the text";
+  EXPECT_TRUE(near(image.at(midX, (red.y1 + white.y1) / 2), 255, 0, 0)) << "below the text";
+  // Outside the button the background shows.
+  EXPECT_TRUE(near(image.at(red.x0 / 2, midY), 0, 0, 0));
+  // The text's margins: the button is wider than the text by about two font sizes of the
+  // width the text takes per font size.
+  EXPECT_GT(red.x1 - red.x0, white.x1 - white.x0);
+
+  // The same scene at another background and size: background colour from the option.
+  r = kdscene({"render", scene, "-o", png, "--size", "64x48", "--background", "#0000ff"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(readPng(png, image));
+  EXPECT_EQ(image.width, 64);
+  EXPECT_TRUE(near(image.at(0, 0), 0, 0, 255));
+}
+
+// The button example renders: every button's colour appears (green square, purple long bars).
+TEST(KdsceneRender, ButtonExampleShowsItsVariants)
+{
+  TempDir tmp;
+  ToolRun r = kdscene({"render", kExamples + "/buttons.iv", "-o", tmp.path("b.png"), "--size", "400x250"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image image;
+  ASSERT_TRUE(readPng(tmp.path("b.png"), image));
+  int green = 0, purple = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char *p = image.at(x, y);
+      green += p[1] > 2 * p[0] && p[1] > 2 * p[2] && p[1] > 60;
+      purple += p[0] > 2 * p[1] && p[2] > 2 * p[1] && p[0] > 60;
+    }
+  EXPECT_GT(green, 200);
+  EXPECT_GT(purple, 200);
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors, help, standard input
+
+TEST(KdsceneErrors, ExitCodesAndMessages)
+{
+  TempDir tmp;
+  const std::string malformed = tmp.write("bad.iv", std::string(kInventorHeader) + "\nSeparator {\n  Cube { width 2\n");
+  const std::string unknownNode = tmp.write("unknown.iv", std::string(kInventorHeader) + "\nSeparator { NoSuchNode { } }\n");
+  const std::string good = kExamples + "/buttons.iv";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> errHas;
+  };
+  const std::vector<Row> rows = {
+      {{"layout", tmp.path("missing.iv")}, 1, {"cannot open", "missing.iv", "No such file"}},
+      {{"layout", malformed}, 1, {"line", "bad.iv", "kdscene: cannot read"}},
+      {{"convert", malformed, "-o", tmp.path("x.iv")}, 1, {"line"}},
+      {{"render", malformed, "-o", tmp.path("x.png")}, 1, {"line"}},
+      {{"layout", unknownNode}, 1, {"NoSuchNode", "line"}},
+      {{"layout", "/tmp"}, 1, {"directory"}},
+      {{"layout", "--bogus", good}, 2, {"unknown option --bogus", "usage: kdscene layout"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--frames", "3"}, 2, {"unknown option --frames"}},
+      {{"frobnicate", good}, 2, {"unknown command 'frobnicate'", "usage: kdscene"}},
+      {{}, 2, {"no command"}},
+      {{"convert", good}, 2, {"missing -o"}},
+      {{"render", good}, 2, {"missing -o"}},
+      {{"convert", good, "-o"}, 2, {"needs a value"}},
+      {{"convert", good, "-o", tmp.path("x"), "--vrml", "--inventor"}, 2, {"choose one"}},
+      {{"layout"}, 2, {"exactly one FILE"}},
+      {{"layout", good, good}, 2, {"exactly one FILE"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--size", "0x10"}, 2, {"--size"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--size", "100"}, 2, {"--size"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--size", "100x50x"}, 2, {"--size"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--size", "9000x10"}, 2, {"--size"}},
+      {{"render", good, "-o", tmp.path("x.png"), "--background", "pink"}, 2, {"--background"}},
+      {{"convert", good, "-o", tmp.path("no/such/dir/x.iv")}, 1, {"cannot write", "No such file"}},
+      {{"render", good, "-o", tmp.path("no/such/dir/x.png")}, 1, {"x.png"}},
+      {{"convert", good, "-o", "/tmp"}, 1, {"cannot write"}},
+  };
+  for (const Row &row : rows) {
+    std::string label;
+    for (const std::string &a : row.args) label += a + " ";
+    SCOPED_TRACE(label);
+    ToolRun r = kdscene(row.args);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    for (const std::string &text : row.errHas) EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << "errors go to standard error";
+  }
+  EXPECT_FALSE(std::ifstream(tmp.path("x.png")).good()) << "no image is written for a failed command";
+}
+
+TEST(KdsceneErrors, HelpForTheToolAndEachCommand)
+{
+  struct Row {
+    std::vector<std::string> args;
+    std::string first; // start of the help text
+  };
+  const std::vector<Row> rows = {
+      {{"--help"}, "usage: kdscene <command>"},
+      {{"-h"}, "usage: kdscene <command>"},
+      {{"help", "render"}, "usage: kdscene render"},
+      {{"layout", "--help"}, "usage: kdscene layout FILE"},
+      {{"convert", "--help"}, "usage: kdscene convert FILE -o OUT"},
+      {{"render", "--help"}, "usage: kdscene render FILE -o OUT.png"},
+      {{"view", "--help"}, "usage: kdscene view FILE"},
+      {{"render", "x.iv", "-h"}, "usage: kdscene render"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.args[0] + (row.args.size() > 1 ? " " + row.args[1] : ""));
+    ToolRun r = kdscene(row.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(row.first, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const std::string tool = kdscene({"--help"}).out;
+  for (const char *word : {"layout", "convert", "render", "view", "Exit status", "\"-\""})
+    EXPECT_NE(tool.find(word), std::string::npos) << word;
+}
+
+// "-" reads standard input (with "<stdin>" in Coin's messages) and, for convert, writes
+// standard output.
+TEST(KdsceneErrors, StandardInputAndOutput)
+{
+  const std::string scene = slurp(kExamples + "/buttons.iv");
+  ToolRun fromFile = kdscene({"layout", "--json", kExamples + "/buttons.iv"});
+  ToolRun fromStdin = kdscene({"layout", "--json", "-"}, &scene);
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, fromFile.out);
+
+  const std::string bad = std::string(kInventorHeader) + "\nSeparator {\n Cube {\n";
+  ToolRun broken = kdscene({"layout", "-"}, &bad);
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("<stdin>"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("line"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("cannot read standard input"), std::string::npos) << broken.err;
+
+  ToolRun piped = kdscene({"convert", "-", "-o", "-", "--vrml"}, &scene);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("#VRML V2.0 utf8", 0), 0u);
+  ToolRun again = kdscene({"layout", "-"}, &piped.out);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, kdscene({"layout", kExamples + "/buttons.iv"}).out);
+}
+
+// Files that are not scenes or that stretch the nodes: every command ends with 0 or 1 and
+// never by a signal; a failure says something.
+TEST(KdsceneErrors, NoCrashOnAnyFile)
+{
+  TempDir tmp;
+  std::string garbage;
+  unsigned state = 12345;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  struct Row {
+    const char *name;
+    std::string text;
+    int readStatus; // what layout returns
+  };
+  const std::string iv = std::string(kInventorHeader) + "\n";
+  const std::vector<Row> rows = {
+      {"empty", "", 1},
+      {"garbage", garbage, 1},
+      {"garbage after header", iv + garbage, 1},
+      {"header only", iv, 0},
+      {"vrml2 header only", "#VRML V2.0 utf8\n", 0},
+      {"vrml1", "#VRML V1.0 ascii\nSeparator { Cube { } }\n", 0},
+      {"defaults", iv + "Separator { KdMultiButton { } KdTextGraph { } KdInfo { } KdBMRenderOptions { } }\n", 0},
+      {"button on itself", iv + "DEF B KdMultiButton { attachTo USE B geometry Separator { Switch { Cube { } } } }\n", 0},
+      {"text in its own image", iv + "DEF A KdTextGraph { renderAlternateImage TRUE alternateImage USE A }\n", 0},
+      {"empty switch", iv + "KdMultiButton { geometry Separator { Switch { } } attachTo Cube { } }\n", 0},
+      {"no switch", iv + "KdMultiButton { geometry Cube { } attachTo KdTextGraph { string \"a\" } }\n", 0},
+      {"zero height", iv + "KdMultiButton { resizePolicy \"constant\" width 0 height 0 "
+                           "geometry Separator { Switch { Cube { } } } attachTo KdTextGraph { } }\n", 0},
+      {"no fontStyle", "#VRML V2.0 utf8\nKdTextGraph { fontStyle NULL string [\"a\", \"b\"] }\n", 0},
+      {"fontStyle of another type", iv + "KdTextGraph { fontStyle Cube { } string [\"a\", \"b\"] }\n", 0},
+      {"bad field", iv + "KdTextGraph { textType \"x\" }\n", 1},
+      {"huge values", iv + "KdMultiButton { leftMargin 1e38 rightMargin 1e38 "
+                           "geometry Separator { Switch { Cube { } } } attachTo KdTextGraph { string \"a\" } }\n", 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = tmp.write("scene", row.text);
+    const std::vector<std::vector<std::string>> commands = {
+        {"layout", file},
+        {"layout", "--json", file},
+        {"convert", file, "-o", tmp.path("o.iv")},
+        {"convert", file, "--vrml", "-o", tmp.path("o.wrl")},
+        {"convert", file, "--strict-vrml", "-o", tmp.path("s.wrl")},
+        {"render", file, "-o", tmp.path("o.png"), "--size", "32x24"},
+    };
+    for (const std::vector<std::string> &cmd : commands) {
+      SCOPED_TRACE(cmd[0] + " " + cmd[1]);
+      ToolRun r = kdscene(cmd);
+      EXPECT_FALSE(r.crashed) << r.err;
+      EXPECT_EQ(r.status, row.readStatus) << r.err;
+      if (r.status != 0) {
+        EXPECT_NE(r.err, "");
+      }
+      if (cmd[1] == "--json" && r.status == 0) {
+        Json doc;
+        EXPECT_TRUE(JsonParser(r.out).parse(doc)) << r.out;
+      }
+    }
+  }
+}
+
+// A large image within the limits renders.
+TEST(KdsceneRender, LargeSizeWithinTheLimits)
+{
+  TempDir tmp;
+  ToolRun r = kdscene({"render", kExamples + "/text3d.iv", "-o", tmp.path("big.png"), "--size", "4096x64"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image image;
+  ASSERT_TRUE(readPng(tmp.path("big.png"), image));
+  EXPECT_EQ(image.width, 4096);
+  EXPECT_EQ(image.height, 64);
+}
+
+// Without a display the viewer says so instead of letting Qt end the process; a file that
+// cannot be read is reported first, as by the other commands.
+TEST(KdsceneView, WithoutADisplay)
+{
+  const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string savedWayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  const std::string savedQpa = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  ToolRun missing = kdscene({"view", "/no/such/file.iv"});
+  ToolRun scene = kdscene({"view", kExamples + "/buttons.iv"});
+  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+  if (!savedWayland.empty()) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  if (!savedQpa.empty()) setenv("QT_QPA_PLATFORM", savedQpa.c_str(), 1);
+  EXPECT_FALSE(scene.crashed);
+#if KDSCENE_HAS_VIEWER
+  EXPECT_EQ(missing.status, 1) << missing.err;
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  EXPECT_EQ(scene.status, 1) << scene.err;
+  EXPECT_NE(scene.err.find("no display"), std::string::npos) << scene.err;
+#else
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(scene.status, 2);
+  EXPECT_NE(scene.err.find("built without SoQt"), std::string::npos) << scene.err;
+#endif
+}
+
+} // namespace
