@@ -128,8 +128,10 @@ std::vector<std::pair<size_t, std::string>> wordsOf(const std::string &text)
 // a name DEFined before it replaced by an empty group, or an empty string when there is
 // none. (Every such USE, not only those inside their own node: braces inside strings and
 // comments make nesting impossible to tell from the text alone.)
-std::string withoutDefinedUses(const std::string &text, std::vector<std::string> &usedNames)
+std::string withoutDefinedUses(const std::string &text, std::vector<std::string> &usedNames,
+                               bool &ambiguous)
 {
+  ambiguous = false;
   const std::vector<std::pair<size_t, std::string>> words = wordsOf(text);
   std::vector<std::string> defined;
   std::vector<std::pair<size_t, size_t>> uses; // offset and length of each keyword and name
@@ -143,10 +145,19 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
       while (k < next.size() && (isIdentChar(next[k]) || next[k] == '-')) k++;
       if (k > 0) defined.push_back(next.substr(0, k));
     } else if (word == "USE") {
-      // Which characters after the name Coin takes as part of it depends on the file kind,
-      // so a USE word that starts with a defined name counts.
+      // Which characters after the name Coin takes as part of it depends on the file kind
+      // (all up to white space in Inventor files, "B}" among them): a USE of a defined name
+      // followed by anything but white space cannot be told apart, and the text is left
+      // alone.
+      size_t end = words[w + 1].first;
+      while (end < text.size() && (unsigned char)text[end] > ' ') end++;
+      const std::string raw = text.substr(words[w + 1].first, end - words[w + 1].first);
       for (const std::string &name : defined) {
-        if (next.compare(0, name.size(), name) == 0) {
+        if (raw.compare(0, name.size(), name) == 0 && raw.size() != name.size()) {
+          ambiguous = true;
+          break;
+        }
+        if (raw == name) {
           // The keyword becomes "Group" and the name "{ }"; what lies around them stays, so
           // that the text reads the same up to the same point.
           uses.push_back({words[w].first, 3});
@@ -300,6 +311,16 @@ void takeApart(const std::vector<SoNode *> &nodes)
   for (SoNode *node : nodes) node->unref();
 }
 
+// Releases a graph the harness made itself (a copy, a strict-VRML conversion): a copy of a
+// scene that reaches itself reaches itself too, and is taken apart first.
+void release(SoNode *graph)
+{
+  SceneMap map;
+  walk(graph, map);
+  if (map.cyclic) takeApart(map.nodes);
+  graph->unref();
+}
+
 void processDelayQueue()
 {
   SoSensorManager *sensors = SoDB::getSensorManager();
@@ -391,7 +412,7 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   {
     VrmlStrictWriter strict;
     SoNode *converted = strict.convert(root);
-    if (converted) converted->unref();
+    if (converted) release(converted);
     SoOutput out;
     out.setBuffer(malloc(1024), 1024, realloc);
     strict.write(root, &out);
@@ -404,10 +425,10 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   SoNode *copy = root->copy(FALSE);
   copy->ref();
   bbox.apply(copy);
-  copy->unref();
+  release(copy);
   copy = root->copy(TRUE);
   copy->ref();
-  copy->unref();
+  release(copy);
 
   processDelayQueue();
 }
@@ -466,7 +487,9 @@ void runOne(const std::string &text, SceneStats &stats)
   // reads and leaves the named nodes alive: otherwise Coin's reader would free the node it
   // is reading, or hand out one it has freed.
   std::vector<std::string> usedNames;
-  const std::string withoutUses = withoutDefinedUses(text, usedNames);
+  bool ambiguous = false;
+  const std::string withoutUses = withoutDefinedUses(text, usedNames, ambiguous);
+  if (ambiguous) return;
   if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames)) return;
 
   SoInput in;

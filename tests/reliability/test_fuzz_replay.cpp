@@ -1,6 +1,8 @@
 // The fuzz harness over its seed corpus and every regression fixture, in the ordinary and
 // the sanitizer test builds: a finding once fixed stays fixed without a fuzzer run.
 
+#include <Inventor/SbName.h>
+#include <Inventor/nodes/SoNode.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -92,6 +94,9 @@ TEST(FuzzReplay, CyclicScenesAreFreed)
       "DEF A KdTextGraph { textType 2 alternateImage USE A }",
       "DEF B KdMultiButton { attachTo USE B geometry Separator { Switch { Cube { } } } }",
       "DEF B KdMultiButton { geometry DEF G Separator { Switch { Cube { } } } attachTo USE G }",
+      "Separator { DEF B KdMultiButton { geometry DEF G Separator { Switch { Cube { } } }"
+      " attachTo Separator { USE B } } KdMultiButton { attachTo USE G } }",
+      "DEF A KdTextGraph { textType 2 alternateImage DEF G Separator { Cube { } USE A } }",
   };
   for (const char *scene : scenes) {
     SCOPED_TRACE(scene);
@@ -100,6 +105,10 @@ TEST(FuzzReplay, CyclicScenesAreFreed)
         wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     EXPECT_EQ(stats.scenesRead, 3);
     EXPECT_EQ(stats.scenesSkipped, 0) << "a cycle through a field no traversal follows is run";
+    // Named nodes stay in Coin's name dictionary while they live, where LeakSanitizer
+    // counts them as reachable: check that the scene, its copies and its conversion died.
+    for (const char *name : {"A", "B", "G"})
+      EXPECT_EQ(SoNode::getByName(SbName(name)), nullptr) << name << " outlived the run";
   }
   // A group that holds itself cannot be traversed by Coin: read, left alone, freed.
   const std::string group = "DEF G Group { Separator { USE G } }";
@@ -107,6 +116,35 @@ TEST(FuzzReplay, CyclicScenesAreFreed)
       wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(group.data()), group.size());
   EXPECT_EQ(stats.scenesSkipped, stats.scenesRead);
   EXPECT_GT(stats.cyclic, 0);
+}
+
+// Texts on which Coin's own reader frees a node it still uses are not read at all; the same
+// scene written out in full is.
+TEST(FuzzReplay, ReaderFaultsOfCoinAreNotRead)
+{
+  wtivfuzz::init();
+  struct Row {
+    const char *text;
+    int read; // scenes read of the three
+  };
+  const Row rows[] = {
+      // A node USEd inside its own unfinished body (the read then fails there).
+      {"DEF B Separator { Separator { USE B ", 0},
+      {"DEF B KdMultiButton { attachTo Separator { USE B", 0},
+      // "B}" is one name to Coin's Inventor reader and none it knows.
+      {"DEF B KdMultiButton { attachTo Separator { USE B USE B} } \377", 0},
+      // A second value of a field frees the node DEFined in the first, USEd after.
+      {"Separator { VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }"
+       " VRMLShape { geometry USE G } }",
+       0},
+      {"DEF B KdMultiButton { attachTo Separator { USE B } }", 3},
+  };
+  for (const Row &row : rows) {
+    const std::string text = row.text;
+    const wtivfuzz::SceneStats stats =
+        wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    EXPECT_EQ(stats.scenesRead, row.read) << row.text;
+  }
 }
 } // namespace
 
