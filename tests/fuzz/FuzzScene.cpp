@@ -4,18 +4,32 @@
   replay tests (tests/reliability) both call runScene(), so every fixture in the corpus and
   in tests/fuzz/regressions/ also runs in the ordinary and the sanitizer test builds.
 
-  Before anything is applied the harness walks the scene (children and node-valued fields)
-  and leaves alone what Coin itself cannot survive, whoever reads it:
+  Before anything is applied the harness leaves alone what Coin itself cannot survive,
+  whoever reads it (each with its smallest case):
+  - constructs that make Coin open files or run other programs (File, Inline, textures
+    with a file name, scripts, shaders, sounds), and SoArray, whose element counts make a
+    bounding box of a few bytes take hours;
+  - profiles under a Text3 ("ProfileCoordinate2 { point [ ] } LinearProfile { }
+    Text3 { parts ALL }": SoText3::generatePrimitives reads its profile list at -1);
+  - field connections ("Cube { width 1 = Sphere { } }": a connection that does not parse
+    leaks the node read as its source);
+  - a node USEd inside its own unfinished body ("DEF B Separator { Separator { USE B":
+    Coin frees the node it is reading), and a DEFined node USEd after a second value of the
+    same field released it ("VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }
+    VRMLShape { geometry USE G }": use after free). A text that USEs what it DEFines is
+    first read with those USEs replaced by empty groups; it is read as given only when that
+    read succeeds and leaves every named node alive;
   - graphs that reach themselves through a path that every traversal follows (a group
     holding itself), which overflow Coin's recursive traversal;
-  - graphs whose traversal is exponentially larger than the file (USE of USE of USE...);
-  - constructs that make Coin open files or run other programs (File, Inline, textures
-    with a file name, scripts, shaders, sounds) and SoArray, whose element counts make a
-    bounding box of a few bytes take hours.
+  - graphs whose traversal is exponentially larger than the file (USE of USE of USE...).
+  Scenes that meet a fault of our own node classes whose fix is pending are read and left
+  alone too (pendingNodeFix, each with its fixture in regressions/).
+
   A cycle that runs through a field no traversal follows (`attachTo`, `alternateRep`,
   `fontStyle`) or through a text node's `alternateImage` (the text node's traversal stops
   when it reaches itself) is kept and run like any other scene; afterwards the harness takes
-  the cycle apart so that the scene is freed and LeakSanitizer sees only real leaks.
+  apart the scene and every copy it made, so that they are freed and LeakSanitizer sees only
+  real leaks (named nodes stay in Coin's name dictionary, where they count as reachable).
 */
 
 #include "FuzzScene.h"
