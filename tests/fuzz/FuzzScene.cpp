@@ -38,6 +38,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
@@ -54,7 +55,6 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoTransformSeparator.h>
-#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <vrml/Vrml.h>
 #include <vrml/VrmlCountAction.h>
@@ -89,18 +89,51 @@ void silentError(const SoError *, void *) {}
 // Identifiers the harness refuses, whole words only ("alternateImage" is not "Image").
 const char *const kSteeredWords[] = {
     // Coin opens files or URLs for these.
-    "File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline", "Image", "SoImage",
-    "Texture2", "SoTexture2", "Texture3", "SoTexture3", "ImageTexture", "MovieTexture",
-    "TextureCubeMap", "SoTextureCubeMap", "SceneTexture2", "SoSceneTexture2", "BumpMap",
-    "SoBumpMap", "Script", "ShaderProgram", "ShaderObject", "VertexShader", "FragmentShader",
-    "GeometryShader", "SoShaderProgram", "SoVertexShader", "SoFragmentShader",
-    "SoGeometryShader", "AudioClip", "Sound", "SoVRMLAudioClip", "SoVRMLSound", "filename",
+    "File",
+    "SoFile",
+    "Inline",
+    "WWWInline",
+    "SoWWWInline",
+    "VRMLInline",
+    "Image",
+    "SoImage",
+    "Texture2",
+    "SoTexture2",
+    "Texture3",
+    "SoTexture3",
+    "ImageTexture",
+    "MovieTexture",
+    "TextureCubeMap",
+    "SoTextureCubeMap",
+    "SceneTexture2",
+    "SoSceneTexture2",
+    "BumpMap",
+    "SoBumpMap",
+    "Script",
+    "ShaderProgram",
+    "ShaderObject",
+    "VertexShader",
+    "FragmentShader",
+    "GeometryShader",
+    "SoShaderProgram",
+    "SoVertexShader",
+    "SoFragmentShader",
+    "SoGeometryShader",
+    "AudioClip",
+    "Sound",
+    "SoVRMLAudioClip",
+    "SoVRMLSound",
+    "filename",
     "url",
     // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
-    "Array", "SoArray",
+    "Array",
+    "SoArray",
     // Coin's SoText3::generatePrimitives indexes its profile list with -1 when every profile
     // has no vertex (ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }).
-    "LinearProfile", "SoLinearProfile", "NurbsProfile", "SoNurbsProfile",
+    "LinearProfile",
+    "SoLinearProfile",
+    "NurbsProfile",
+    "SoNurbsProfile",
 };
 
 bool isIdentChar(char c)
@@ -129,7 +162,8 @@ std::vector<std::pair<size_t, std::string>> wordsOf(const std::string &text)
       continue;
     }
     size_t j = i;
-    while (j < text.size() && !endsWord(text[j])) j++;
+    while (j < text.size() && !endsWord(text[j]))
+      j++;
     words.push_back({i, text.substr(i, j - i)});
     i = j;
   }
@@ -156,15 +190,18 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
       // Coin reads a DEF name as an identifier: letters, digits, '_' (and, in VRML 2.0
       // files, a few more characters: taking fewer errs on the safe side).
       size_t k = 0;
-      while (k < next.size() && (isIdentChar(next[k]) || next[k] == '-')) k++;
-      if (k > 0) defined.push_back(next.substr(0, k));
+      while (k < next.size() && (isIdentChar(next[k]) || next[k] == '-'))
+        k++;
+      if (k > 0)
+        defined.push_back(next.substr(0, k));
     } else if (word == "USE") {
       // Which characters after the name Coin takes as part of it depends on the file kind
       // (all up to white space in Inventor files, "B}" among them): a USE of a defined name
       // followed by anything but white space cannot be told apart, and the text is left
       // alone.
       size_t end = words[w + 1].first;
-      while (end < text.size() && (unsigned char)text[end] > ' ') end++;
+      while (end < text.size() && (unsigned char)text[end] > ' ')
+        end++;
       const std::string raw = text.substr(words[w + 1].first, end - words[w + 1].first);
       for (const std::string &name : defined) {
         if (raw.compare(0, name.size(), name) == 0 && raw.size() != name.size()) {
@@ -182,7 +219,8 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
       }
     }
   }
-  if (uses.empty()) return std::string();
+  if (uses.empty())
+    return std::string();
   std::string out(text);
   for (size_t u = uses.size(); u-- > 0;)
     out.replace(uses[u].first, uses[u].second, (u % 2 == 0) ? "Group" : "{ }");
@@ -191,9 +229,9 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
 
 // One edge of the scene as the walker sees it.
 enum class EdgeKind {
-  Child,     // getChildren(): every traversal follows it
-  Traversed, // a node-valued field whose node is traversed, or may be
-  Guarded,   // a text node's alternateImage: traversal stops where the node reaches itself
+  Child,       // getChildren(): every traversal follows it
+  Traversed,   // a node-valued field whose node is traversed, or may be
+  Guarded,     // a text node's alternateImage: traversal stops where the node reaches itself
   Untraversed, // attachTo, alternateRep, fontStyle: measured or stored, never traversed
 };
 
@@ -205,10 +243,13 @@ struct Edge {
 EdgeKind fieldKind(SoNode *owner, const SbName &name)
 {
   if (owner->isOfType(KdMultiButton::getClassTypeId())) {
-    if (name == "attachTo") return EdgeKind::Untraversed;
+    if (name == "attachTo")
+      return EdgeKind::Untraversed;
   } else if (owner->isOfType(KdTextGraph::getClassTypeId())) {
-    if (name == "alternateRep" || name == "fontStyle") return EdgeKind::Untraversed;
-    if (name == "alternateImage") return EdgeKind::Guarded;
+    if (name == "alternateRep" || name == "fontStyle")
+      return EdgeKind::Untraversed;
+    if (name == "alternateImage")
+      return EdgeKind::Guarded;
   }
   return EdgeKind::Traversed;
 }
@@ -218,7 +259,8 @@ void edgesOf(SoNode *node, std::vector<Edge> &edges)
   edges.clear();
   if (SoChildList *children = node->getChildren()) {
     for (int i = 0; i < children->getLength(); i++) {
-      if ((*children)[i]) edges.push_back({(*children)[i], EdgeKind::Child});
+      if ((*children)[i])
+        edges.push_back({(*children)[i], EdgeKind::Child});
     }
   }
   SoFieldList fields;
@@ -229,11 +271,13 @@ void edgesOf(SoNode *node, std::vector<Edge> &edges)
     node->getFieldName(field, name);
     if (field->isOfType(SoSFNode::getClassTypeId())) {
       SoNode *held = static_cast<SoSFNode *>(field)->getValue();
-      if (held) edges.push_back({held, fieldKind(node, name)});
+      if (held)
+        edges.push_back({held, fieldKind(node, name)});
     } else if (field->isOfType(SoMFNode::getClassTypeId())) {
       SoMFNode *list = static_cast<SoMFNode *>(field);
       for (int j = 0; j < list->getNum(); j++) {
-        if ((*list)[j]) edges.push_back({(*list)[j], fieldKind(node, name)});
+        if ((*list)[j])
+          edges.push_back({(*list)[j], fieldKind(node, name)});
       }
     }
   }
@@ -241,10 +285,10 @@ void edgesOf(SoNode *node, std::vector<Edge> &edges)
 
 // Everything the harness learns about a scene before it applies anything.
 struct SceneMap {
-  std::vector<SoNode *> nodes;   // every node reached, once each, in discovery order
-  bool cyclic = false;           // some node reaches itself
-  bool unsafeCycle = false;      // ... through edges that a traversal follows all the way
-  double paths = 0.0;            // traversal paths below the root (saturating)
+  std::vector<SoNode *> nodes; // every node reached, once each, in discovery order
+  bool cyclic = false;         // some node reaches itself
+  bool unsafeCycle = false;    // ... through edges that a traversal follows all the way
+  double paths = 0.0;          // traversal paths below the root (saturating)
 };
 
 // Iterative depth-first walk: input nesting can be deep, the walker must not be the one
@@ -285,7 +329,8 @@ void walk(SoNode *root, SceneMap &map)
           if (stack[i].via == EdgeKind::Guarded || stack[i].via == EdgeKind::Untraversed)
             broken = true;
         }
-        if (!broken) map.unsafeCycle = true;
+        if (!broken)
+          map.unsafeCycle = true;
       }
       continue;
     }
@@ -295,7 +340,8 @@ void walk(SoNode *root, SceneMap &map)
     for (const Edge &edge : top.edges) {
       auto p = paths.find(edge.to);
       count += (p != paths.end()) ? p->second : 1.0;
-      if (count > 1e12) count = 1e12;
+      if (count > 1e12)
+        count = 1e12;
     }
     paths[top.node] = count;
     marks[top.node] = Done;
@@ -309,9 +355,11 @@ void walk(SoNode *root, SceneMap &map)
 void takeApart(const std::vector<SoNode *> &nodes)
 {
   // Each node is held while links are cut, so that none is freed under the loop.
-  for (SoNode *node : nodes) node->ref();
+  for (SoNode *node : nodes)
+    node->ref();
   for (SoNode *node : nodes) {
-    if (node->isOfType(SoGroup::getClassTypeId())) static_cast<SoGroup *>(node)->removeAllChildren();
+    if (node->isOfType(SoGroup::getClassTypeId()))
+      static_cast<SoGroup *>(node)->removeAllChildren();
     SoFieldList fields;
     node->getFields(fields);
     for (int i = 0; i < fields.getLength(); i++) {
@@ -322,7 +370,8 @@ void takeApart(const std::vector<SoNode *> &nodes)
         static_cast<SoMFNode *>(field)->setNum(0);
     }
   }
-  for (SoNode *node : nodes) node->unref();
+  for (SoNode *node : nodes)
+    node->unref();
 }
 
 // Releases a graph the harness made itself (a copy, a strict-VRML conversion): a copy of a
@@ -331,7 +380,8 @@ void release(SoNode *graph)
 {
   SceneMap map;
   walk(graph, map);
-  if (map.cyclic) takeApart(map.nodes);
+  if (map.cyclic)
+    takeApart(map.nodes);
   graph->unref();
 }
 
@@ -346,7 +396,8 @@ void writeToMemory(SoNode *root, const char *header)
 {
   SoOutput out;
   out.setBuffer(malloc(1024), 1024, realloc);
-  if (header) out.setHeaderString(header);
+  if (header)
+    out.setHeaderString(header);
   SoWriteAction write(&out);
   write.apply(root);
   void *buffer = NULL;
@@ -374,8 +425,10 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   // the scene.
   SoNodeList buttons, texts;
   for (SoNode *node : map.nodes) {
-    if (node->isOfType(KdMultiButton::getClassTypeId())) buttons.append(node);
-    if (node->isOfType(KdTextGraph::getClassTypeId())) texts.append(node);
+    if (node->isOfType(KdMultiButton::getClassTypeId()))
+      buttons.append(node);
+    if (node->isOfType(KdTextGraph::getClassTypeId()))
+      texts.append(node);
   }
 
   SoSearchAction search;
@@ -401,7 +454,8 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
 
   SoRayPickAction pick(viewport);
   SbVec3f centre(0.0f, 0.0f, 0.0f);
-  if (!box.isEmpty()) centre = box.getCenter();
+  if (!box.isEmpty())
+    centre = box.getCenter();
   pick.setRay(centre + SbVec3f(0.0f, 0.0f, 1000.0f), SbVec3f(0.0f, 0.0f, -1.0f));
   pick.setPickAll(TRUE);
   pick.apply(root);
@@ -426,7 +480,8 @@ void applyEverything(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   {
     VrmlStrictWriter strict;
     SoNode *converted = strict.convert(root);
-    if (converted) release(converted);
+    if (converted)
+      release(converted);
     SoOutput out;
     out.setBuffer(malloc(1024), 1024, realloc);
     strict.write(root, &out);
@@ -456,15 +511,18 @@ bool readsCleanly(const std::string &text, const std::vector<std::string> &usedN
   SoInput in;
   in.setBuffer(text.data(), text.size());
   SoSeparator *root = SoDB::readAll(&in);
-  if (!root) return false;
+  if (!root)
+    return false;
   root->ref();
   bool alive = true;
   for (const std::string &name : usedNames) {
-    if (SoNode::getByName(SbName(name.c_str())) == NULL) alive = false;
+    if (SoNode::getByName(SbName(name.c_str())) == NULL)
+      alive = false;
   }
   SceneMap map;
   walk(root, map);
-  if (map.cyclic) takeApart(map.nodes);
+  if (map.cyclic)
+    takeApart(map.nodes);
   root->unref();
   return alive;
 }
@@ -482,7 +540,8 @@ const char *pendingNodeFix(const SceneMap &map)
     // regressions/pending-count-transformseparator.iv: VrmlCountAction runs a
     // TransformSeparator's doAction, which pushes the model matrix element, and the action
     // does not enable that element.
-    if (node->isOfType(SoTransformSeparator::getClassTypeId())) return "TransformSeparator";
+    if (node->isOfType(SoTransformSeparator::getClassTypeId()))
+      return "TransformSeparator";
     // regressions/pending-layout-text-in-vrml-shape.iv: the layout's search finds a text
     // node that is a VRML Shape's geometry and takes the path's tail, which SoPath gives as
     // the Shape (its children are hidden), for the text.
@@ -503,13 +562,16 @@ void runOne(const std::string &text, SceneStats &stats)
   std::vector<std::string> usedNames;
   bool ambiguous = false;
   const std::string withoutUses = withoutDefinedUses(text, usedNames, ambiguous);
-  if (ambiguous) return;
-  if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames)) return;
+  if (ambiguous)
+    return;
+  if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames))
+    return;
 
   SoInput in;
   in.setBuffer(text.data(), text.size());
   SoSeparator *root = SoDB::readAll(&in);
-  if (!root) return;
+  if (!root)
+    return;
   root->ref();
   stats.scenesRead++;
 
@@ -539,14 +601,16 @@ void runOne(const std::string &text, SceneStats &stats)
 void init()
 {
   static bool done = false;
-  if (done) return;
+  if (done)
+    return;
   done = true;
   SoDB::init();
   Vrml::init();
   KdInfo::initClass();
   KdBMRenderOptions::initClass();
   KdTextGraph::initClass();
-  if (KdMultiButton::getClassTypeId() == SoType::badType()) KdMultiButton::initClass();
+  if (KdMultiButton::getClassTypeId() == SoType::badType())
+    KdMultiButton::initClass();
   // Bad input is the point here: Coin's messages would only slow the runs down.
   SoReadError::setHandlerCallback(silentError, NULL);
   SoDebugError::setHandlerCallback(silentError, NULL);
@@ -555,8 +619,9 @@ void init()
 
   // Coin loads fontconfig and the default font on the first text it measures; doing that
   // here keeps it out of the first input's time and memory.
-  static const char warmUp[] = "#Inventor V2.1 ascii\n"
-                               "Separator { KdTextGraph { string \"a\" } Text3 { string \"a\" } }\n";
+  static const char warmUp[] =
+      "#Inventor V2.1 ascii\n"
+      "Separator { KdTextGraph { string \"a\" } Text3 { string \"a\" } }\n";
   runScene(reinterpret_cast<const uint8_t *>(warmUp), sizeof(warmUp) - 1);
 }
 
@@ -565,7 +630,8 @@ std::string steerReason(const std::string &raw)
   // Coin leaks the node it has read as a connection's source when the rest of the
   // connection does not parse ("height 1 = Cube { }"): field connections are left out.
   // Any '=' counts: what is a string to Coin depends on the field being read.
-  if (raw.find('=') != std::string::npos) return "uses a field connection";
+  if (raw.find('=') != std::string::npos)
+    return "uses a field connection";
   // Whole identifiers, wherever they stand, strings and comments included.
   size_t i = 0;
   while (i < raw.size()) {
@@ -574,10 +640,12 @@ std::string steerReason(const std::string &raw)
       continue;
     }
     size_t j = i;
-    while (j < raw.size() && isIdentChar(raw[j])) j++;
+    while (j < raw.size() && isIdentChar(raw[j]))
+      j++;
     const std::string word = raw.substr(i, j - i);
     for (const char *steered : kSteeredWords) {
-      if (word == steered) return "uses " + word;
+      if (word == steered)
+        return "uses " + word;
     }
     i = j;
   }
@@ -588,7 +656,8 @@ SceneStats runScene(const uint8_t *data, size_t size)
 {
   SceneStats stats;
   const std::string text(reinterpret_cast<const char *>(data), size);
-  if (!steerReason(text).empty()) return stats;
+  if (!steerReason(text).empty())
+    return stats;
   runOne(text, stats);
   runOne(std::string("#Inventor V2.1 ascii\n") + text, stats);
   runOne(std::string("#VRML V2.0 utf8\n") + text, stats);

@@ -11,11 +11,11 @@ void init();
 
 /// What one input did, for the replay tests and for reading a finding.
 struct SceneStats {
-  int scenesRead = 0;   ///< readings that gave a scene (of three: as given, Inventor, VRML 2.0)
+  int scenesRead = 0;    ///< readings that gave a scene (of three: as given, Inventor, VRML 2.0)
   int scenesSkipped = 0; ///< scenes read but left alone (a construct the harness steers around)
-  int buttons = 0;      ///< KdMultiButton nodes laid out
-  int texts = 0;        ///< KdTextGraph nodes asked for their strict-VRML replacement
-  int cyclic = 0;       ///< scenes whose nodes reach themselves and were taken apart
+  int buttons = 0;       ///< KdMultiButton nodes laid out
+  int texts = 0;         ///< KdTextGraph nodes asked for their strict-VRML replacement
+  int cyclic = 0;        ///< scenes whose nodes reach themselves and were taken apart
 };
 
 /// Reads `data` three times (as given, behind "#Inventor V2.1 ascii", behind

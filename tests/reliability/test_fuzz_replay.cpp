@@ -22,7 +22,8 @@ std::vector<std::string> filesIn(const std::string &dir)
   if (DIR *d = opendir(dir.c_str())) {
     while (dirent *entry = readdir(d)) {
       const std::string name = entry->d_name;
-      if (name[0] == '.' || name == "README.md") continue;
+      if (name[0] == '.' || name == "README.md")
+        continue;
       files.push_back(dir + "/" + name);
     }
     closedir(d);
@@ -42,7 +43,8 @@ TEST(FuzzReplay, CorpusAndRegressionsRunClean)
 {
   wtivfuzz::init();
   int scenes = 0, buttons = 0, texts = 0;
-  for (const char *dir : {"tests/fuzz/corpus", "tests/fuzz/regressions", "examples", "tests/data"}) {
+  for (const char *dir :
+       {"tests/fuzz/corpus", "tests/fuzz/regressions", "examples", "tests/data"}) {
     for (const std::string &file : filesIn(std::string(WTIV_SOURCE_DIR) + "/" + dir)) {
       SCOPED_TRACE(file);
       const std::string text = contents(file);

@@ -3,8 +3,8 @@
 // few bytes a cycle shows as hundreds of kilobytes over the run, while Coin's caches settle
 // during the warm-up.
 
-#include <Inventor/SoDB.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -102,9 +102,11 @@ void oneCycle(int i)
 TEST(LifecycleStress, MemoryStaysFlat)
 {
   const int warmUp = 200, cycles = 2000;
-  for (int i = 0; i < warmUp; i++) oneCycle(i);
+  for (int i = 0; i < warmUp; i++)
+    oneCycle(i);
   const size_t before = mallinfo2().uordblks;
-  for (int i = 0; i < cycles; i++) oneCycle(i);
+  for (int i = 0; i < cycles; i++)
+    oneCycle(i);
   const size_t after = mallinfo2().uordblks;
 
   if (kSanitized || before == 0) {

@@ -55,7 +55,10 @@ SoSeparator *readBody(const std::string &body)
   return root;
 }
 
-template <class T> T *named(const char *name) { return static_cast<T *>(SoNode::getByName(name)); }
+template <class T> T *named(const char *name)
+{
+  return static_cast<T *>(SoNode::getByName(name));
+}
 
 SoNode *findFirst(SoNode *root, SoType type)
 {
@@ -75,10 +78,13 @@ SbBox3f boxOf(SoNode *node)
 
 bool sameBox(const SbBox3f &a, const SbBox3f &b)
 {
-  if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty();
+  if (a.isEmpty() || b.isEmpty())
+    return a.isEmpty() == b.isEmpty();
   for (int i = 0; i < 3; i++) {
-    if (std::fabs(a.getMin()[i] - b.getMin()[i]) > 1e-4f) return false;
-    if (std::fabs(a.getMax()[i] - b.getMax()[i]) > 1e-4f) return false;
+    if (std::fabs(a.getMin()[i] - b.getMin()[i]) > 1e-4f)
+      return false;
+    if (std::fabs(a.getMax()[i] - b.getMax()[i]) > 1e-4f)
+      return false;
   }
   return true;
 }
@@ -89,7 +95,8 @@ int drainDelayQueue(int maxRounds)
 {
   SoSensorManager *sensors = SoDB::getSensorManager();
   for (int round = 0; round < maxRounds; round++) {
-    if (!sensors->isDelaySensorPending()) return round;
+    if (!sensors->isDelaySensorPending())
+      return round;
     sensors->processDelayQueue(FALSE);
   }
   return sensors->isDelaySensorPending() ? -1 : maxRounds;
@@ -196,7 +203,8 @@ TEST(Reliability, ButtonRows)
          const int oldChoice = oldSwitch->whichChild.getValue();
          EXPECT_EQ(oldSwitch->getRefCount(), 3) << "graph, table and this test";
 
-         SoSeparator *fresh = readBody("Separator { Switch { Cube { width 1 } Cube { width 3 } } }");
+         SoSeparator *fresh =
+             readBody("Separator { Switch { Cube { width 1 } Cube { width 3 } } }");
          s.button->geometry.setValue(fresh);
          fresh->unref();
          s.button->reshape();
@@ -206,12 +214,14 @@ TEST(Reliability, ButtonRows)
          ASSERT_EQ(s.button->getChildren()->getLength(), 1);
          EXPECT_EQ(s.button->getChild(0), fresh);
          EXPECT_TRUE(fresh->getChild(0)->isOfType(SoTransform::getClassTypeId()));
-         SoSwitch *newSwitch = static_cast<SoSwitch *>(findFirst(fresh, SoSwitch::getClassTypeId()));
+         SoSwitch *newSwitch =
+             static_cast<SoSwitch *>(findFirst(fresh, SoSwitch::getClassTypeId()));
          EXPECT_GE(newSwitch->whichChild.getValue(), 0);
          EXPECT_LT(newSwitch->whichChild.getValue(), 2);
          // The old graph is neither written nor held any longer.
          EXPECT_EQ(oldSwitch->whichChild.getValue(), oldChoice);
-         EXPECT_EQ(oldSwitch->getRefCount(), 2) << "the table still holds the old switch";
+         EXPECT_EQ(oldSwitch->getRefCount(), 2)
+             << "the table must let the old switch go: graph and test only";
          s.graph->unref();
          s.graph = fresh;
          oldSwitch->unref();
@@ -302,12 +312,14 @@ TEST(Reliability, FontStyleRows)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    SoSeparator *root = readBody(std::string("Separator { DEF T KdTextGraph { string [ \"a\" \"b\" ]"
-                                             " fontStyle ") +
-                                 (row.fontStyle ? row.fontStyle : "FontStyle { }") + " } }");
+    SoSeparator *root =
+        readBody(std::string("Separator { DEF T KdTextGraph { string [ \"a\" \"b\" ]"
+                             " fontStyle ") +
+                 (row.fontStyle ? row.fontStyle : "FontStyle { }") + " } }");
     ASSERT_NE(root, nullptr);
     KdTextGraph *t = named<KdTextGraph>("T");
-    if (!row.fontStyle) t->fontStyle.setValue(NULL);
+    if (!row.fontStyle)
+      t->fontStyle.setValue(NULL);
     EXPECT_EQ(t->getFontStyleNode() != nullptr, row.held);
     EXPECT_FLOAT_EQ(t->getFontSize(), row.size);
     EXPECT_FLOAT_EQ(t->getSpacing(), row.spacing);
@@ -404,8 +416,8 @@ TEST(Reliability, TextTypeOutOfRange)
 struct NonFiniteRow {
   const char *name;
   std::function<void(KdTextGraph *, KdMultiButton *)> set;
-  int variant;     // the variant the layout must show (-1: any it has)
-  bool nanGrown;   // under "grow" the button's width or height comes out NaN
+  int variant;   // the variant the layout must show (-1: any it has)
+  bool nanGrown; // under "grow" the button's width or height comes out NaN
 };
 
 std::vector<NonFiniteRow> nonFiniteRows()
@@ -428,9 +440,10 @@ std::vector<NonFiniteRow> nonFiniteRows()
        0, true}, // one line after the edit: 0 x infinity
       {"leftMargin infinite", [](KdTextGraph *, KdMultiButton *b) { b->leftMargin.setValue(kInf); },
        2, false},
-      {"rightMargin NaN", [](KdTextGraph *, KdMultiButton *b) { b->rightMargin.setValue(kNaN); },
-       0, true},
-      {"topMargin NaN", [](KdTextGraph *, KdMultiButton *b) { b->topMargin.setValue(kNaN); }, 0, true},
+      {"rightMargin NaN", [](KdTextGraph *, KdMultiButton *b) { b->rightMargin.setValue(kNaN); }, 0,
+       true},
+      {"topMargin NaN", [](KdTextGraph *, KdMultiButton *b) { b->topMargin.setValue(kNaN); }, 0,
+       true},
       {"bottomMargin -infinite",
        [](KdTextGraph *, KdMultiButton *b) { b->bottomMargin.setValue(-kInf); }, 0, false},
       {"all margins NaN",
@@ -477,7 +490,8 @@ void runNonFiniteRow(const NonFiniteRow &row)
 {
   {
     SCOPED_TRACE(row.name);
-    ButtonScene s("DEF T KdTextGraph { string [ \"one\" \"two\" ] fontStyle FontStyle { size 1 } }");
+    ButtonScene s(
+        "DEF T KdTextGraph { string [ \"one\" \"two\" ] fontStyle FontStyle { size 1 } }");
     s.button->reshape();
     row.set(s.text, s.button);
     s.button->reshape();
@@ -505,7 +519,8 @@ void runNonFiniteRow(const NonFiniteRow &row)
 TEST(Reliability, NonFiniteNumbers)
 {
   for (const NonFiniteRow &row : nonFiniteRows()) {
-    if (!row.nanGrown) runNonFiniteRow(row);
+    if (!row.nanGrown)
+      runNonFiniteRow(row);
   }
 }
 
@@ -518,7 +533,8 @@ TEST(Reliability, NonFiniteNumbers)
 TEST(Reliability, DISABLED_NonFiniteNumbersGrowingToNaN)
 {
   for (const NonFiniteRow &row : nonFiniteRows()) {
-    if (row.nanGrown) runNonFiniteRow(row);
+    if (row.nanGrown)
+      runNonFiniteRow(row);
   }
 }
 
@@ -527,9 +543,11 @@ TEST(Reliability, DISABLED_NonFiniteNumbersGrowingToNaN)
 std::string nested(int depth, const std::string &inner)
 {
   std::string scene;
-  for (int i = 0; i < depth; i++) scene += "KdTextGraph { textType 2 alternateImage ";
+  for (int i = 0; i < depth; i++)
+    scene += "KdTextGraph { textType 2 alternateImage ";
   scene += inner;
-  for (int i = 0; i < depth; i++) scene += " }";
+  for (int i = 0; i < depth; i++)
+    scene += " }";
   return scene;
 }
 
@@ -552,7 +570,8 @@ TEST(Reliability, AlternateImageRows)
       {"an image holding another text node",
        "KdTextGraph { textType 2 alternateImage " + lone + " }", loneBox, false},
       {"an image holding a text node shown as solid text",
-       "KdTextGraph { textType 2 alternateImage KdTextGraph { textType 2 alternateImage Cube { } } }",
+       "KdTextGraph { textType 2 alternateImage KdTextGraph { textType 2 alternateImage Cube { } } "
+       "}",
        cube, false},
       {"an alternate image nested 300 deep", nested(300, lone), loneBox, false},
       {"a text node that is its own image", "DEF A KdTextGraph { textType 2 alternateImage USE A }",
@@ -628,7 +647,8 @@ TEST(Reliability, AlternateImageRows)
 // A copy of a text node that is its own image is its own image too, not the original's.
 TEST(Reliability, SelfImageCopiesToItself)
 {
-  SoSeparator *root = readBody("Separator { DEF A KdTextGraph { textType 2 alternateImage USE A } }");
+  SoSeparator *root =
+      readBody("Separator { DEF A KdTextGraph { textType 2 alternateImage USE A } }");
   ASSERT_NE(root, nullptr);
   KdTextGraph *a = named<KdTextGraph>("A");
   KdTextGraph *copy = static_cast<KdTextGraph *>(a->copy());
