@@ -19,6 +19,8 @@
     VRMLShape { geometry USE G }": use after free). A text that USEs what it DEFines is
     first read with those USEs replaced by empty groups; it is read as given only when that
     read succeeds and leaves every named node alive;
+  - a VRML Shape whose appearance is another kind of node ("Shape { appearance Box { } }":
+    SoVRMLShape::doAction reads it as an Appearance);
   - graphs that reach themselves through a path that every traversal follows (a group
     holding itself), which overflow Coin's recursive traversal;
   - graphs whose traversal is exponentially larger than the file (USE of USE of USE...).
@@ -38,6 +40,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
@@ -357,6 +360,14 @@ void takeApart(const std::vector<SoNode *> &nodes)
   // Each node is held while links are cut, so that none is freed under the loop.
   for (SoNode *node : nodes)
     node->ref();
+  // Buttons first: with nothing attached and no graph, cutting the links below starts no
+  // layout pass over what is still cyclic.
+  for (SoNode *node : nodes) {
+    if (node->isOfType(KdMultiButton::getClassTypeId())) {
+      static_cast<KdMultiButton *>(node)->attachTo.setValue(NULL);
+      static_cast<KdMultiButton *>(node)->geometry.setValue(NULL);
+    }
+  }
   for (SoNode *node : nodes) {
     if (node->isOfType(SoGroup::getClassTypeId()))
       static_cast<SoGroup *>(node)->removeAllChildren();
@@ -527,6 +538,22 @@ bool readsCleanly(const std::string &text, const std::vector<std::string> &usedN
   return alive;
 }
 
+// Scenes that meet a fault of Coin's own nodes after reading: the reader takes any node
+// for a VRML field, and SoVRMLShape::doAction reads its `appearance` as an SoVRMLAppearance
+// without looking ("Shape { appearance Box { } }" under a callback action reads a field of
+// a Box that is not there).
+const char *coinNodeFault(const SceneMap &map)
+{
+  for (SoNode *node : map.nodes) {
+    if (node->isOfType(SoVRMLShape::getClassTypeId())) {
+      SoNode *appearance = static_cast<SoVRMLShape *>(node)->appearance.getValue();
+      if (appearance && !appearance->isOfType(SoVRMLAppearance::getClassTypeId()))
+        return "a VRML Shape whose appearance is no Appearance";
+    }
+  }
+  return NULL;
+}
+
 // Scenes that meet a fault of a node class whose fix is pending; each entry names the
 // regression fixture that shows it and goes once the fix is in.
 const char *pendingNodeFix(const SceneMap &map)
@@ -577,12 +604,14 @@ void runOne(const std::string &text, SceneStats &stats)
 
   SceneMap map;
   walk(root, map);
-  if (map.unsafeCycle || map.paths > kMaxPaths || pendingNodeFix(map)) {
+  if (map.unsafeCycle || map.paths > kMaxPaths || coinNodeFault(map) || pendingNodeFix(map)) {
+    // Left alone, the delay queue included: the fields the file set have scheduled layout
+    // passes, which would traverse what the harness steers around.
     stats.scenesSkipped++;
   } else {
     applyEverything(root, map, stats);
+    processDelayQueue();
   }
-  processDelayQueue();
 
   if (map.cyclic) {
     // The walk again: the work above may have changed the graph (a text node builds its

@@ -164,3 +164,26 @@ TEST(FuzzReplay, DISABLED_KdsceneLayoutOfTextInsideVrmlShape)
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 #endif
+
+// Scenes Coin reads but cannot run, and scenes whose layout the delay queue would run over
+// a cycle, are read and left alone: nothing is applied, nothing crashes, nothing leaks.
+TEST(FuzzReplay, ScenesLeftAloneAfterReading)
+{
+  wtivfuzz::init();
+  const char *const scenes[] = {
+      "Shape { appearance Box { } }",
+      // The file sets `width`, which schedules a pass over a geometry that holds itself.
+      "DEF B KdMultiButton { width 2 geometry DEF G Separator { Switch { Cube { } } USE G } }",
+      "Separator { DEF G Group { USE G } KdMultiButton { height 3 attachTo USE G } }",
+  };
+  for (const char *scene : scenes) {
+    const std::string text = scene;
+    const wtivfuzz::SceneStats stats =
+        wtivfuzz::runScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    EXPECT_GT(stats.scenesRead, 0) << scene;
+    EXPECT_EQ(stats.scenesSkipped, stats.scenesRead) << scene;
+    EXPECT_EQ(stats.buttons, 0) << scene;
+    for (const char *name : {"B", "G"})
+      EXPECT_EQ(SoNode::getByName(SbName(name)), nullptr) << name << " outlived " << scene;
+  }
+}
