@@ -22,8 +22,10 @@
 #include <wtivnodes/KdTextGraph.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -723,6 +725,23 @@ TEST(Reliability, DISABLED_LayoutFindsTextInsideVrmlShape)
   float dx, dy, dz;
   content.getSize(dx, dy, dz);
   EXPECT_NEAR(button->width.getValue(), dx + 4.0f, 1e-3f);
+  root->unref();
+}
+} // namespace
+
+namespace {
+// tests/fuzz/regressions/pending-nan-width-chain.iv: the same fault as
+// DISABLED_NonFiniteNumbersGrowingToNaN, reached from a file (margins of +-1e38 font sizes).
+TEST(Reliability, DISABLED_NaNWidthFromFileEndsItsPasses)
+{
+  std::ifstream file(std::string(WTIV_SOURCE_DIR) +
+                     "/tests/fuzz/regressions/pending-nan-width-chain.iv");
+  std::stringstream text;
+  text << file.rdbuf();
+  SoSeparator *root = wtivtest::readScene(text.str());
+  ASSERT_NE(root, nullptr);
+  named<KdMultiButton>("B")->reshape();
+  EXPECT_GE(drainDelayQueue(16), 0) << "the passes never end";
   root->unref();
 }
 } // namespace
