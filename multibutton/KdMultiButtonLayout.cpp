@@ -8,6 +8,8 @@
 
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoFullPath.h>
+#include <cmath>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -16,6 +18,13 @@
 #include <wtivnodes/KdTextGraph.h>
 
 namespace {
+// Whether a computed size differs from the field's value. A NaN size equals the NaN already
+// there: writing it again would schedule another delay-queue pass, and so on for ever.
+bool differs(float computed, float current)
+{
+  return !(computed == current || (std::isnan(computed) && std::isnan(current)));
+}
+
 // One write of the button transform (setMatrix, or multRight when `multiply`). Each of these
 // sets four fields of the transform; the node passes the write on as one notification
 // instead of four, so a pass notifies the button's graph three times, not twelve.
@@ -44,8 +53,11 @@ KdTextGraph *findText(SoNode *content)
   search.setType(type, TRUE);
   search.setInterest(SoSearchAction::FIRST);
   search.apply(content);
-  SoPath *path = search.getPath();
-  return path ? static_cast<KdTextGraph *>(path->getTail()) : NULL;
+  // The full path: the public tail stops at a node that hides its children (a VRML Shape
+  // holding the text as its geometry).
+  SoFullPath *path = static_cast<SoFullPath *>(search.getPath());
+  SoNode *tail = path ? path->getTail() : NULL;
+  return (tail && tail->isOfType(type)) ? static_cast<KdTextGraph *>(tail) : NULL;
 }
 
 enum class Anchor { Begin, Middle, End };
@@ -125,8 +137,8 @@ void KdMultiButton::layout(void)
   if (this->resizePolicy.getValue() == resizeGrow) {
     W = (CW + L) + R;
     H = (CH + T) + B;
-    if (W != this->width.getValue()) this->width.setValue(W);
-    if (H != this->height.getValue()) this->height.setValue(H);
+    if (differs(W, this->width.getValue())) this->width.setValue(W);
+    if (differs(H, this->height.getValue())) this->height.setValue(H);
   } else {
     W = this->width.getValue();
     H = this->height.getValue();

@@ -9,6 +9,7 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/SoFullPath.h>
 #include <Inventor/nodes/SoTransform.h>
 
 namespace {
@@ -19,8 +20,10 @@ SoNode *findFirst(SoNode *root, SoType type)
   search.setType(type, TRUE);
   search.setInterest(SoSearchAction::FIRST);
   search.apply(root);
-  SoPath *path = search.getPath();
-  return path ? path->getTail() : NULL;
+  // The full path: the public tail stops at a node that hides its children (a VRML Shape).
+  SoFullPath *path = static_cast<SoFullPath *>(search.getPath());
+  SoNode *tail = path ? path->getTail() : NULL;
+  return (tail && tail->isOfType(type)) ? tail : NULL;
 }
 } // namespace
 

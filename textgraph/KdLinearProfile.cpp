@@ -37,8 +37,6 @@ int32_t KdLinearProfile::resolve(SoState *state)
   this->resolved.clear();
   const SoProfileCoordinateElement *elem = SoProfileCoordinateElement::getInstance(state);
   const int32_t numcoords = elem->getNum();
-  if (numcoords == 0)
-    return 0;
 
   // 3D profile coordinates contribute their x and y, as in Coin.
   auto coord = [elem](int32_t i) {
@@ -63,6 +61,11 @@ int32_t KdLinearProfile::resolve(SoState *state)
       this->resolved.push_back(SbVec2f(0.0f, 0.0f));
     }
   }
+  // Coin's 3D text reads the last vertex of a profile without checking that there is one:
+  // a profile that resolves to nothing (an empty `bevelCoords` or `index`) is one point at
+  // the origin, a bevel of no depth.
+  if (this->resolved.empty())
+    this->resolved.push_back(SbVec2f(0.0f, 0.0f));
   return (int32_t)this->resolved.size();
 }
 

@@ -4,9 +4,10 @@
   getCount() with derived TRUE adds up the types derived from the one asked for.
 
   What is traversed:
-    - groups: their children, through the group's own doAction (separators push and pop
-      the state, so a switch choice set inside one does not leak out); likewise a VRML
-      Shape, whose appearance and geometry are its children;
+    - groups: their children, once each, inside a state push and pop for separators and
+      VRML groups (so a switch choice set inside one does not leak out); likewise a VRML
+      Shape, whose appearance and geometry are its children. Groups that draw their
+      children several times (SoArray, SoMultipleCopy) count them once;
     - SoSwitch (whichChild) and SoVRMLSwitch (whichChoice): the chosen child, every child
       for SO_SWITCH_ALL (-3), none for SO_SWITCH_NONE (-1) or an index out of range;
       SO_SWITCH_INHERIT (-2) takes the choice of the switch above, wrapped into range as
@@ -20,6 +21,7 @@
 
 #include <vrml/VrmlCountAction.h>
 
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
@@ -28,6 +30,7 @@
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoLOD.h>
 #include <Inventor/nodes/SoLevelOfDetail.h>
 #include <Inventor/nodes/SoNode.h>
@@ -112,12 +115,26 @@ void VrmlCountAction::countNodeS(SoAction *action, SoNode *node)
   static_cast<VrmlCountAction *>(action)->record(node);
 }
 
-// Other groups, and VRML shapes, run their own doAction, which pushes state where the group
-// does (separators) and repeats children as the group does (SoArray, SoMultipleCopy).
+// Other groups, and VRML shapes, traverse their children once, inside a state push and pop
+// where the group is a separator (so a switch choice made inside does not leak out). A
+// group's own doAction is not used: it may set elements this action does not carry (a
+// TransformSeparator, an SoArray or a VRML Transform the model matrix).
 void VrmlCountAction::countGroupS(SoAction *action, SoNode *node)
 {
   static_cast<VrmlCountAction *>(action)->record(node);
-  node->doAction(action);
+  SoChildList *kids = node->getChildren();
+  if (!kids || kids->getLength() == 0) return;
+  const bool separates = node->isOfType(SoSeparator::getClassTypeId()) ||
+                         node->isOfType(SoVRMLGroup::getClassTypeId());
+  SoState *state = action->getState();
+  if (separates) state->push();
+  int numindices;
+  const int *indices;
+  if (action->getPathCode(numindices, indices) == SoAction::IN_PATH)
+    kids->traverseInPath(action, numindices, indices);
+  else
+    kids->traverse(action);
+  if (separates) state->pop();
 }
 
 void VrmlCountAction::countVrmlNodeS(SoAction *action, SoNode *node)

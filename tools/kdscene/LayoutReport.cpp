@@ -6,6 +6,7 @@
 #include "LayoutReport.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/lists/SoPathList.h>
@@ -24,6 +25,10 @@
 namespace kdscene {
 
 namespace {
+
+// The last node of a path. The public tail stops at a node that hides its children (a VRML
+// Shape holding a text graph as its geometry); the full path goes on to the node found.
+SoNode *fullTail(const SoPath *path) { return static_cast<const SoFullPath *>(path)->getTail(); }
 
 // The part of the font size below the baseline that the button layout counts under
 // alignment "baseline" (the layout's own constant; the report states the box it used).
@@ -54,7 +59,8 @@ SoNode *findFirst(SoNode *root, SoType type)
   sa.setType(type);
   sa.setInterest(SoSearchAction::FIRST);
   sa.apply(root);
-  return sa.getPath() ? sa.getPath()->getTail() : nullptr;
+  SoNode *tail = sa.getPath() ? fullTail(sa.getPath()) : nullptr;
+  return (tail && tail->isOfType(type)) ? tail : nullptr;
 }
 
 const char *formOf(int textType)
@@ -141,8 +147,9 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
     sa.setType(KdTextGraph::getClassTypeId());
     sa.setInterest(SoSearchAction::FIRST);
     sa.apply(content);
-    if (sa.getPath()) {
-      text = static_cast<KdTextGraph *>(sa.getPath()->getTail());
+    SoNode *tail = sa.getPath() ? fullTail(sa.getPath()) : nullptr;
+    if (tail && tail->isOfType(KdTextGraph::getClassTypeId())) {
+      text = static_cast<KdTextGraph *>(tail);
       r.contentText = nameOr(text, pathString(sa.getPath(), r.name + ".attachTo"));
     }
   }
@@ -251,8 +258,8 @@ void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &se
     sa.apply(root);
     const SoPathList &paths = sa.getPaths();
     for (int i = 0; i < paths.getLength(); ++i) {
-      SoNode *node = paths[i]->getTail();
-      if (!seen.insert(node).second) continue;
+      SoNode *node = fullTail(paths[i]);
+      if (!node->isOfType(type) || !seen.insert(node).second) continue;
       const std::string path = pathString(paths[i], prefix);
       if (isButton) {
         buttons->push_back(reportButton(static_cast<KdMultiButton *>(node), path));

@@ -1,6 +1,7 @@
 #include "SceneFile.h"
 
 #include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -225,8 +226,11 @@ void SceneFile::layOut(SoNode *root)
   search.setSearchingAll(TRUE);
   search.apply(root);
   const SoPathList &paths = search.getPaths();
-  for (int i = 0; i < paths.getLength(); ++i)
-    static_cast<KdMultiButton *>(paths[i]->getTail())->reshape();
+  // The full path's tail: the public one stops at a node that hides its children.
+  for (int i = 0; i < paths.getLength(); ++i) {
+    SoNode *tail = static_cast<SoFullPath *>(paths[i])->getTail();
+    if (tail->isOfType(KdMultiButton::getClassTypeId())) static_cast<KdMultiButton *>(tail)->reshape();
+  }
   // The passes' own writes schedule delay-queue passes; run them to the end.
   SoSensorManager *sm = SoDB::getSensorManager();
   for (int round = 0; round < 100 && sm->isDelaySensorPending(); ++round)

@@ -6,6 +6,8 @@
 
 #include "ViewSetup.h"
 
+#include <Inventor/SoFullPath.h>
+
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
@@ -23,7 +25,8 @@ SoNode *findFirst(SoNode *scene, SoType type)
   search.setType(type);
   search.setInterest(SoSearchAction::FIRST);
   search.apply(scene);
-  SoPath *path = search.getPath();
+  // The full path: the public tail stops at a node that hides its children (a VRML Shape).
+  SoFullPath *path = static_cast<SoFullPath *>(search.getPath());
   return path ? path->getTail() : nullptr;
 }
 
