@@ -24,8 +24,8 @@
   - graphs that reach themselves through a path that every traversal follows (a group
     holding itself), which overflow Coin's recursive traversal;
   - graphs whose traversal is exponentially larger than the file (USE of USE of USE...).
-  Scenes that meet a fault of our own node classes whose fix is pending are read and left
-  alone too (pendingNodeFix, each with its fixture in regressions/).
+  Faults the fuzzer found in our own node classes are fixed, not steered around; their
+  fixtures are in regressions/ and replayed by the tests.
 
   A cycle that runs through a field no traversal follows (`attachTo`, `alternateRep`,
   `fontStyle`) or through a text node's `alternateImage` (the text node's traversal stops
@@ -57,7 +57,6 @@
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
-#include <Inventor/nodes/SoTransformSeparator.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <vrml/Vrml.h>
 #include <vrml/VrmlCountAction.h>
@@ -554,33 +553,6 @@ const char *coinNodeFault(const SceneMap &map)
   return NULL;
 }
 
-// Scenes that meet a fault of a node class whose fix is pending; each entry names the
-// regression fixture that shows it and goes once the fix is in.
-const char *pendingNodeFix(const SceneMap &map)
-{
-  for (SoNode *node : map.nodes) {
-    // regressions/pending-text3-empty-bevel.iv: an empty `bevelCoords` hands Coin's SoText3
-    // a profile without vertices, which its generatePrimitives cannot take.
-    if (node->isOfType(KdTextGraph::getClassTypeId()) &&
-        static_cast<KdTextGraph *>(node)->bevelCoords.getNum() == 0)
-      return "empty bevelCoords";
-    // regressions/pending-count-transformseparator.iv: VrmlCountAction runs a
-    // TransformSeparator's doAction, which pushes the model matrix element, and the action
-    // does not enable that element.
-    if (node->isOfType(SoTransformSeparator::getClassTypeId()))
-      return "TransformSeparator";
-    // regressions/pending-layout-text-in-vrml-shape.iv: the layout's search finds a text
-    // node that is a VRML Shape's geometry and takes the path's tail, which SoPath gives as
-    // the Shape (its children are hidden), for the text.
-    if (node->isOfType(SoVRMLShape::getClassTypeId()) &&
-        static_cast<SoVRMLShape *>(node)->geometry.getValue() &&
-        static_cast<SoVRMLShape *>(node)->geometry.getValue()->isOfType(
-            KdTextGraph::getClassTypeId()))
-      return "text node as a VRML Shape's geometry";
-  }
-  return NULL;
-}
-
 void runOne(const std::string &text, SceneStats &stats)
 {
   // A text that USEs what it DEFines is read only when the same text without those USEs
@@ -604,7 +576,7 @@ void runOne(const std::string &text, SceneStats &stats)
 
   SceneMap map;
   walk(root, map);
-  if (map.unsafeCycle || map.paths > kMaxPaths || coinNodeFault(map) || pendingNodeFix(map)) {
+  if (map.unsafeCycle || map.paths > kMaxPaths || coinNodeFault(map)) {
     // Left alone, the delay queue included: the fields the file set have scheduled layout
     // passes, which would traverse what the harness steers around.
     stats.scenesSkipped++;

@@ -151,15 +151,13 @@ TEST(FuzzReplay, ReaderFaultsOfCoinAreNotRead)
 } // namespace
 
 #ifdef WTIV_KDSCENE
-// tests/fuzz/regressions/pending-kdscene-text-in-vrml-shape.wrl. kdscene's layout report
-// searches for text nodes and takes SoPath::getTail(), which for a text node that is a VRML
-// Shape's geometry gives the Shape (its children are hidden); the report then reads the
-// Shape as a KdTextGraph and crashes. Fix in tools/kdscene (LayoutReport.cpp, SceneFile.cpp):
-// take the tail of the full path, static_cast<SoFullPath *>(path)->getTail().
-TEST(FuzzReplay, DISABLED_KdsceneLayoutOfTextInsideVrmlShape)
+// regressions/kdscene-text-in-vrml-shape.wrl. kdscene's layout report searches for text
+// nodes; for a text node that is a VRML Shape's geometry, SoPath::getTail() gives the Shape
+// (its children are hidden), so the report must take the full path's tail.
+TEST(FuzzReplay, KdsceneLayoutOfTextInsideVrmlShape)
 {
   const std::string command = std::string(WTIV_KDSCENE) + " layout " + WTIV_SOURCE_DIR +
-                              "/tests/fuzz/regressions/pending-kdscene-text-in-vrml-shape.wrl"
+                              "/tests/fuzz/regressions/kdscene-text-in-vrml-shape.wrl"
                               " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -419,7 +419,7 @@ struct NonFiniteRow {
   const char *name;
   std::function<void(KdTextGraph *, KdMultiButton *)> set;
   int variant;   // the variant the layout must show (-1: any it has)
-  bool nanGrown; // under "grow" the button's width or height comes out NaN
+  bool nanGrown; // the grown width or height comes out NaN (after the edit)
 };
 
 std::vector<NonFiniteRow> nonFiniteRows()
@@ -515,29 +515,17 @@ void runNonFiniteRow(const NonFiniteRow &row)
     callback.apply(s.root);
     s.text->string.setValue("edited");
     EXPECT_GE(drainDelayQueue(16), 0) << "after an edit";
+    if (s.button->resizePolicy.getValue() == "grow") {
+      const float w = s.button->width.getValue(), h = s.button->height.getValue();
+      EXPECT_EQ(std::isnan(w) || std::isnan(h), row.nanGrown) << "width " << w << " height " << h;
+    }
   }
 }
 
 TEST(Reliability, NonFiniteNumbers)
 {
-  for (const NonFiniteRow &row : nonFiniteRows()) {
-    if (!row.nanGrown)
-      runNonFiniteRow(row);
-  }
-}
-
-// Rows whose grown size comes out NaN. The pass writes `width` and `height` only when they
-// differ from the field, and NaN differs from NaN: every pass writes again, schedules the
-// width/height sensors, and the delay queue never empties (a host's idle loop runs a pass
-// each round, for ever). Fix in KdMultiButton::layout (multibutton/KdMultiButtonLayout.cpp,
-// step 9): treat two NaNs as equal there, e.g. write only when
-// !(W == width || (std::isnan(W) && std::isnan(width))). Enable once it is in.
-TEST(Reliability, DISABLED_NonFiniteNumbersGrowingToNaN)
-{
-  for (const NonFiniteRow &row : nonFiniteRows()) {
-    if (row.nanGrown)
-      runNonFiniteRow(row);
-  }
+  for (const NonFiniteRow &row : nonFiniteRows())
+    runNonFiniteRow(row);
 }
 
 // --- Alternate images that hold text nodes ----------------------------------------------
@@ -663,15 +651,13 @@ TEST(Reliability, SelfImageCopiesToItself)
   root->unref();
 }
 
-// --- Faults found by the fuzzer whose fix lies in node code ------------------------------
-// Each reads the fixture of tests/fuzz/regressions/ and runs the one action that fails.
-// The harness steers around both until the fix is in; then drop DISABLED_ and the steer.
+// --- Faults the fuzzer found in node code -----------------------------------------------
+// Each runs the action that failed on the fixture of tests/fuzz/regressions/.
 
-// tests/fuzz/regressions/pending-text3-empty-bevel.iv. An empty `bevelCoords` resolves
-// to a profile of no vertices; Coin's SoText3::generatePrimitives then reads its profile
-// list at index -1 (Coin's own fault, also with a plain LinearProfile), which the text
-// graph's KdLinearProfile has to keep away from Coin by handing out at least one vertex.
-TEST(Reliability, DISABLED_EmptyBevelProfileGeneratesPrimitives)
+// regressions/text3-empty-bevel.iv. An empty `bevelCoords` must not resolve to a profile of
+// no vertices: Coin's SoText3::generatePrimitives reads its profile list at index -1 then
+// (Coin's own fault, also with a plain LinearProfile).
+TEST(Reliability, EmptyBevelProfileGeneratesPrimitives)
 {
   SoSeparator *root = readBody(
       "Separator { KdTextGraph { textType 1 isBeveled TRUE bevelCoords [ ] string \"a\" } }");
@@ -688,10 +674,10 @@ TEST(Reliability, DISABLED_EmptyBevelProfileGeneratesPrimitives)
   root->unref();
 }
 
-// tests/fuzz/regressions/pending-count-transformseparator.iv. VrmlCountAction hands a
-// TransformSeparator to its own doAction, which pushes the model matrix element; the
-// action does not enable that element and Coin dereferences NULL.
-TEST(Reliability, DISABLED_CountActionOverTransformSeparator)
+// regressions/count-transformseparator.iv. A TransformSeparator's own doAction pushes the
+// model matrix element, which VrmlCountAction does not carry: the action must count the
+// group's children without it.
+TEST(Reliability, CountActionOverTransformSeparator)
 {
   SoSeparator *root = readBody("Separator { TransformSeparator { Cube { } } }");
   ASSERT_NE(root, nullptr);
@@ -701,11 +687,11 @@ TEST(Reliability, DISABLED_CountActionOverTransformSeparator)
   root->unref();
 }
 
-// tests/fuzz/regressions/pending-layout-text-in-vrml-shape.iv. The layout's search for the
-// text runs into a VRML Shape's geometry; SoPath::getTail() stops at the Shape (its children
-// are hidden), and the layout reads the Shape as a KdTextGraph. The text is below
-// `attachTo`, so the layout should take its font size: margins of 1 then add 2 x 2.
-TEST(Reliability, DISABLED_LayoutFindsTextInsideVrmlShape)
+// regressions/layout-text-in-vrml-shape.iv. The layout's search for the text runs into a
+// VRML Shape's geometry, where SoPath::getTail() stops at the Shape (its children are
+// hidden); the layout must take the full path's tail, the text. The text is below
+// `attachTo`, so the layout takes its font size: margins of 1 add 2 x 2.
+TEST(Reliability, LayoutFindsTextInsideVrmlShape)
 {
   SoSeparator *root = readBody("Separator { DEF S VRMLShape { geometry DEF T KdTextGraph {"
                                " string \"label\" fontStyle FontStyle { size 2 } } } }");
@@ -730,12 +716,11 @@ TEST(Reliability, DISABLED_LayoutFindsTextInsideVrmlShape)
 } // namespace
 
 namespace {
-// tests/fuzz/regressions/pending-nan-width-chain.iv: the same fault as
-// DISABLED_NonFiniteNumbersGrowingToNaN, reached from a file (margins of +-1e38 font sizes).
-TEST(Reliability, DISABLED_NaNWidthFromFileEndsItsPasses)
+// regressions/nan-width-chain.iv: a NaN width reached from a file (margins of +-1e38 font
+// sizes). NaN differs from NaN; the pass must not write it again and schedule another.
+TEST(Reliability, NaNWidthFromFileEndsItsPasses)
 {
-  std::ifstream file(std::string(WTIV_SOURCE_DIR) +
-                     "/tests/fuzz/regressions/pending-nan-width-chain.iv");
+  std::ifstream file(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/nan-width-chain.iv");
   std::stringstream text;
   text << file.rdbuf();
   SoSeparator *root = wtivtest::readScene(text.str());
