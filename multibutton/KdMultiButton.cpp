@@ -97,6 +97,7 @@ KdMultiButton::KdMultiButton(void)
   this->buttonSwitch = NULL;
   this->buttonTransform = NULL;
   this->reshaping = FALSE;
+  this->traversing = FALSE;
 
   this->children = new SoChildList(this);
   this->children->append(this->geometry.getValue());
@@ -125,7 +126,12 @@ SoChildList *KdMultiButton::getChildren(void) const { return this->children; }
 
 void KdMultiButton::doAction(SoAction *action)
 {
-  if (this->children->getLength() > 0) this->children->traverse(action, 0, 0);
+  // A button reached again inside its own geometry (a `geometry` graph that holds the
+  // button) traverses nothing the second time, instead of recursing without end.
+  if (this->traversing || this->children->getLength() == 0) return;
+  this->traversing = TRUE;
+  this->children->traverse(action, 0, 0);
+  this->traversing = FALSE;
 }
 
 void KdMultiButton::GLRender(SoGLRenderAction *action) { KdMultiButton::doAction(action); }

@@ -105,4 +105,5 @@ private:
   SoTransform *buttonTransform; // referenced while the table names it
   SoChildList *children;      // holds exactly the node in `geometry`
   SbBool reshaping;           // a layout pass of this node is running
+  SbBool traversing;          // an action is traversing `geometry` through this node
 };

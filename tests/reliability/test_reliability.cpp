@@ -6,6 +6,8 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
+#include <Inventor/SoPickedPoint.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -727,6 +729,36 @@ TEST(Reliability, NaNWidthFromFileEndsItsPasses)
   ASSERT_NE(root, nullptr);
   named<KdMultiButton>("B")->reshape();
   EXPECT_GE(drainDelayQueue(16), 0) << "the passes never end";
+  root->unref();
+}
+
+// A button whose geometry holds the button itself: every action that reaches it through its
+// geometry traverses nothing the second time, so bounding boxes, picks, callbacks and the
+// layout pass end.
+TEST(Reliability, ButtonInsideItsOwnGeometry)
+{
+  SoSeparator *root = readBody(R"(
+    DEF T KdTextGraph { string "loop" fontStyle FontStyle { size 1 } }
+    DEF B KdMultiButton {
+      geometry Separator { Switch { Cube { width 2 height 1 } } USE B }
+      attachTo USE T
+    })");
+  ASSERT_NE(root, nullptr);
+  KdMultiButton *button = named<KdMultiButton>("B");
+  ASSERT_NE(button, nullptr);
+  button->reshape();
+  drainDelayQueue(16);
+  SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
+  bba.apply(root);
+  EXPECT_FALSE(bba.getBoundingBox().isEmpty());
+  SoCallbackAction callback;
+  callback.apply(root);
+  SoRayPickAction pick(SbViewportRegion(64, 64));
+  pick.setRay(SbVec3f(0.5f, 0.3f, 10), SbVec3f(0, 0, -1));
+  pick.apply(root);
+  EXPECT_NE(pick.getPickedPoint(), nullptr);
+  // Break the cycle so that the scene can go.
+  button->geometry.setValue(NULL);
   root->unref();
 }
 } // namespace
