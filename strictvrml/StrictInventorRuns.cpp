@@ -97,6 +97,14 @@ bool isConvertibleInventor(const SoNode *node)
 }
 
 const char *const cameraMarker = "KdStrictVrmlViewpoint_";
+
+// Adds a binding node of type T (its `value` field) to `holder`.
+template <class T> void addBinding(SoSeparator *holder, int value)
+{
+  T *binding = new T;
+  binding->value = value;
+  holder->addChild(binding);
+}
 } // namespace
 
 StrictInventorRuns::StrictInventorRuns(const StrictSceneState &state, StrictReport &report)
@@ -136,15 +144,9 @@ void StrictInventorRuns::addShapeState(SoSeparator *holder, SoNode *first)
     if (setter && !isVrmlClass(setter) && holder->findChild(setter) < 0)
       holder->addChild(setter);
   }
-  SoNormalBinding *normalBinding = new SoNormalBinding;
-  normalBinding->value = s.normalBinding;
-  holder->addChild(normalBinding);
-  SoMaterialBinding *materialBinding = new SoMaterialBinding;
-  materialBinding->value = s.materialBinding;
-  holder->addChild(materialBinding);
-  SoTextureCoordinateBinding *textureBinding = new SoTextureCoordinateBinding;
-  textureBinding->value = s.textureBinding;
-  holder->addChild(textureBinding);
+  addBinding<SoNormalBinding>(holder, s.normalBinding);
+  addBinding<SoMaterialBinding>(holder, s.materialBinding);
+  addBinding<SoTextureCoordinateBinding>(holder, s.textureBinding);
   SoShapeHints *hints = new SoShapeHints;
   hints->vertexOrdering = s.ordering;
   hints->shapeType = s.shapeType;
