@@ -12,6 +12,7 @@
 #include <Inventor/nodes/SoNode.h>
 #include <wtivnodes/KdButtonStrings.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
 class KdTextGraph;
 class SoAction;
@@ -26,7 +27,7 @@ class SoSensor;
 class SoSwitch;
 class SoTransform;
 
-class KdMultiButton : public SoNode {
+class WTIV_EXPORT KdMultiButton : public SoNode {
   typedef SoNode inherited;
   KD_NODE_HEADER(KdMultiButton);
   KD_NODE_GUARD_HEADER();

@@ -14,6 +14,7 @@
 #include <vrml/VrmlGeometry.h>
 #include <vrml/VrmlSFNode.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
 class SoFieldSensor;
 class SoFont;
@@ -32,7 +33,7 @@ class VrmlText;
   holding the three forms, keeps it in step with its fields and hands every action to it.
   Search and write treat it as a leaf.
 */
-class KdTextGraph : public VrmlGeometry {
+class WTIV_EXPORT KdTextGraph : public VrmlGeometry {
   typedef VrmlGeometry inherited;
   KD_NODE_HEADER(KdTextGraph);
   KD_NODE_GUARD_HEADER();

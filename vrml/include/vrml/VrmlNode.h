@@ -2,6 +2,7 @@
 // VrmlNode: the base of every node of the VRML node library and of VRML nodes built on it.
 
 #include <Inventor/nodes/SoNode.h>
+#include <vrml/VrmlExport.h>
 #include <vrml/VrmlSubNode.h>
 
 class SoField;
@@ -14,7 +15,7 @@ class VrmlCountAction;
   its nodes: the kind of each field, which field connections are VRML routes, and which
   standard VRML node stands in for it in strict VRML output.
 */
-class VrmlNode : public SoNode {
+class VRML_EXPORT VrmlNode : public SoNode {
   typedef SoNode inherited;
   VRML_NODE_ABSTRACT_HEADER(VrmlNode);
 
