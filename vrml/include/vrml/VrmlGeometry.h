@@ -31,6 +31,7 @@ public:
   virtual void getBoundingBox(SoGetBoundingBoxAction *action) override;
   virtual void callback(SoCallbackAction *action) override;
 
+  // Defaults the library's interface names for its users; no code of the library calls them.
   virtual SbBool shouldGLRender(SoGLRenderAction *action);
   virtual SbBool ignoresLight(void) const;
   virtual uint32_t getContainerFlags(void) const;

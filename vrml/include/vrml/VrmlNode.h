@@ -44,6 +44,7 @@ public:
   /// every VRML node does on reading and writing without their being rebuilt.
   virtual void write(SoWriteAction *action) override;
 
+  // Defaults the library's interface names for its users; no code of the library calls them.
   virtual void notifyContainerOnly(void);
   virtual void adjustPathForTransparency(SoPath *path);
   virtual SbBool isValidChildOfGroup(void) const;
@@ -52,7 +53,8 @@ public:
   virtual SbBool shouldCopyFieldConnection(const SoField *field) const;
   virtual SbBool isOkayToAdd(const SoNode *child) const;
 
-  /// Kid-type bits: what kinds of child the node is ("geometry", "appearance", ...).
+  /// Kid-type bits: what kinds of child the node is ("geometry", "appearance", ...). Named by
+  /// the library's interface for its users; no code of the library reads them.
   uint32_t getKidType(void) const { return kidType; }
   SbBool hasKidType(uint32_t bits) const { return (bits & kidType) != 0; }
 
