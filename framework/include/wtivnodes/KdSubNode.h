@@ -51,9 +51,14 @@ private:                                                                        
     SoNode::incNextActionMethodIndex();                                                            \
   } while (0)
 
-/// First step of every constructor (after the base and field members are constructed).
+/// First step of every constructor (after the base and field members are constructed). A
+/// node made before its class is registered registers the class first: its type and its
+/// parent's field list are needed from here on, and a forgotten initClass would otherwise
+/// leave a node of no type, which no search finds and no layout measures.
 #define KD_NODE_CONSTRUCTOR(_class_)                                                               \
   do {                                                                                             \
+    if (_class_::classTypeId == SoType::badType())                                                 \
+      _class_::initClass();                                                                        \
     if (_class_::fieldData == NULL) {                                                              \
       _class_::fieldData =                                                                         \
           new SoFieldData(_class_::parentFieldData ? *_class_::parentFieldData : NULL);            \

@@ -10,6 +10,7 @@
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoNode.h>
+#include <vector>
 #include <wtivnodes/KdButtonStrings.h>
 #include <wtivnodes/KdSubNode.h>
 #include <wtivnodes/WtivExport.h>
@@ -66,6 +67,15 @@ public:
   virtual SoNode *getChild(int index) const;
   /// The layout pass: measures the content, sizes the button, picks and places the variant.
   virtual void reshape(void);
+  /// Lays out every KdMultiButton below `root` (and `root` itself), for a scene built or
+  /// edited in code: the buttons held anywhere in it (switch children that are not shown,
+  /// node fields such as a button's `geometry` and `attachTo` and a text's
+  /// `alternateImage` included) each get one pass, buttons held by another's geometry or
+  /// content before it, and the scene hears of the changes once, inner buttons first. The
+  /// delay-queue passes the new sizes schedule then change nothing. A scene read from a
+  /// file needs no call: its buttons are laid out when the delay queue runs or at their
+  /// first traversal.
+  static void reshapeAll(SoNode *root);
   /// Does nothing: the button's shapes live in `geometry`. No operation of the library
   /// calls it; it stays as part of the node's interface to hosts.
   virtual void generatePrimitives(SoAction *action);
@@ -149,6 +159,8 @@ private:
   static void geometryFieldChangedS(void *data, SoSensor *sensor);
   // The class-wide delay-queue sensor's callback: one pass for each button in the list.
   static void readPassS(void *data, SoSensor *sensor);
+  // One pass of each button, in order, with the changes heard once at the end, in order.
+  static void layOutBatch(const std::vector<KdMultiButton *> &batch);
   // Puts the node in the list of buttons the read-time pass serves (once).
   void joinReadPass(void);
   // Takes the node out of that list: a pass of its own (or its end) serves it.

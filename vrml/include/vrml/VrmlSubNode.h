@@ -16,6 +16,7 @@
 #include <Inventor/SoType.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/nodes/SoNode.h>
+#include <vrml/Vrml.h>
 
 #define VRML_NODE_ABSTRACT_HEADER(_class_)                                                         \
 public:                                                                                            \
@@ -82,10 +83,14 @@ public:                                                                         
 #define VRML_NODE_INIT_CLASS(_class_, _name_, _parentclass_, _create_)                             \
   VRML_NODE_CREATE_TYPE(_class_, _name_, _parentclass_, _create_, _parentclass_::getFieldDataPtr())
 
-// In a constructor: makes the class's field list on first use and marks the node as an
-// extension node (written with a field-description header unless the class says otherwise).
+// In a constructor: registers the library's classes when the host has not yet (a node of no
+// type would be found by nothing), makes the class's field list on first use and marks the
+// node as an extension node (written with a field-description header unless the class says
+// otherwise).
 #define VRML_NODE_CONSTRUCTOR(_class_)                                                             \
   do {                                                                                             \
+    if (_class_::getClassTypeId() == SoType::badType())                                            \
+      Vrml::init();                                                                                \
     if (!_class_::fieldData)                                                                       \
       _class_::fieldData =                                                                         \
           new SoFieldData(_class_::parentFieldData ? *_class_::parentFieldData : NULL);            \
