@@ -62,15 +62,6 @@ public:
     return all;
   }
 
-  /// Coin stopped at what it could not read as a node and gave back what it read before.
-  bool stoppedShort() const
-  {
-    for (const std::string &m : list)
-      if (m.find("Erroneous character(s) after end of scene") != std::string::npos)
-        return true;
-    return false;
-  }
-
 private:
   static void collect(const SoError *error, void *data)
   {
@@ -134,15 +125,61 @@ std::string nestedTooDeep(const std::string &shown, const Nesting &nesting)
          " levels deep; the reader takes scenes nested up to " + limit + " levels";
 }
 
+// The input a scene is read through: Coin's, with the one call of its own reader that tells
+// where the scene ends.
+class SceneInput : public SoInput {
+public:
+  using SoInput::skipWhiteSpace;
+};
+
+// SoDB::readAll, which tells the text's end from a scene Coin stopped short of only in a
+// message it posts once in a process: the same loop over the top-level nodes, which tells
+// `stoppedShort` every time.
+SoSeparator *readWhole(SceneInput &in, bool &stoppedShort)
+{
+  stoppedShort = false;
+  if (!in.isValidFile())
+    return SoDB::readAll(&in); // Coin says why (or reads a 3D Studio file)
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  SoNode *top = nullptr;
+  do {
+    if (!SoDB::read(&in, top)) {
+      root->unref();
+      return nullptr;
+    }
+    if (top)
+      root->addChild(top);
+  } while (top && in.skipWhiteSpace());
+  if (!in.eof()) {
+    stoppedShort = true;
+    // Coin reads the rest and says what it found there (once a process).
+    if (SoSeparator *rest = SoDB::readAll(&in)) {
+      rest->ref();
+      rest->unref();
+    }
+  }
+  // As readAll: a lone top-level separator is the scene itself.
+  if (root->getNumChildren() == 1 && root->getChild(0)->isOfType(SoSeparator::getClassTypeId())) {
+    SoSeparator *only = static_cast<SoSeparator *>(root->getChild(0));
+    only->ref();
+    root->unref();
+    only->unrefNoDelete();
+    return only;
+  }
+  root->unrefNoDelete();
+  return root;
+}
+
 // Runs Coin's reader over `in`. A binary file's nesting is not known before it is read: the
 // read gets a stack that holds the deepest nesting a file of this length can have. Empty
 // when it ran, else why it could not.
-std::string readThroughCoin(SoInput &in, const Nesting &nesting, size_t length,
-                            const std::string &shown, SoSeparator *&root)
+std::string readThroughCoin(SceneInput &in, const Nesting &nesting, size_t length,
+                            const std::string &shown, SoSeparator *&root, bool &stoppedShort)
 {
   root = nullptr;
   if (!nesting.binary) {
-    root = SoDB::readAll(&in);
+    root = readWhole(in, stoppedShort);
     return std::string();
   }
   const size_t stack = binaryReadStack(length);
@@ -150,7 +187,7 @@ std::string readThroughCoin(SoInput &in, const Nesting &nesting, size_t length,
   if (stack && runOnStack(
                    stack,
                    [&] {
-                     root = SoDB::readAll(&in);
+                     root = readWhole(in, stoppedShort);
                      return 0;
                    },
                    error) >= 0)
@@ -173,14 +210,15 @@ std::vector<std::string> warningsOf(const ReadErrors &errors)
 
 // The steps after the input is open: `path` is the file read ("" for memory), `shown` how
 // messages name it.
-ReadResult readInput(SoInput &in, const std::string &path, const std::string &shown,
+ReadResult readInput(SceneInput &in, const std::string &path, const std::string &shown,
                      const Nesting &nesting, size_t length, ReadErrors &errors,
                      const ReadOptions &options)
 {
   SoSeparator *root = nullptr;
+  bool stoppedShort = false;
   {
     FetchGuard fetching(&in, path, nesting.depth);
-    const std::string why = readThroughCoin(in, nesting, length, shown, root);
+    const std::string why = readThroughCoin(in, nesting, length, shown, root, stoppedShort);
     if (!why.empty())
       return refused(why);
   }
@@ -191,10 +229,10 @@ ReadResult readInput(SoInput &in, const std::string &path, const std::string &sh
 
   // Coin stops at what it cannot read as a node and gives back what it read before: the
   // rest of the file is lost, and a scene that is not what its file says is not acted on.
-  if (root && errors.stoppedShort()) {
+  if (root && stoppedShort) {
     root->ref();
     root->unref();
-    root = nullptr;
+    return coinFailed(errors, shown + ": erroneous characters after end of scene graph");
   }
   if (!root)
     return coinFailed(errors, "cannot read " + shown);
@@ -226,7 +264,7 @@ ReadResult readSceneFile(const std::string &path, const ReadOptions &options)
   if (nesting.line)
     return refused(nestedTooDeep(path, nesting));
   ReadErrors errors("");
-  SoInput in;
+  SceneInput in;
   if (!in.openFile(path.c_str()))
     return coinFailed(errors, "cannot open " + path);
   return readInput(in, path, path, nesting, length, errors, options);
@@ -239,7 +277,7 @@ ReadResult readSceneText(const std::string &text, const std::string &name,
   if (nesting.line)
     return refused(nestedTooDeep(name, nesting));
   ReadErrors errors(name);
-  SoInput in;
+  SceneInput in;
   in.setBuffer(text.data(), text.size());
   return readInput(in, std::string(), name, nesting, text.size(), errors, options);
 }
