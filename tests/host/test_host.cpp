@@ -17,27 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "HostTest.h"
 #include "ToolRun.h"
 
+using namespace hosttest;
 using namespace wtivtest;
 
 namespace {
 
 const std::string kIv = "#Inventor V2.1 ascii\n";
 const std::string kWrl = "#VRML V2.0 utf8\n";
-
-bool has(const std::string &text, const std::string &part)
-{
-  return text.find(part) != std::string::npos;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-  std::string all;
-  for (const std::string &l : lines)
-    all += l + "\n";
-  return all;
-}
 
 class Host : public ::testing::Test {
 protected:

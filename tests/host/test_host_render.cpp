@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "HostTest.h"
 #include "PngImage.h"
 #include "ToolRun.h"
 
+using namespace hosttest;
 using namespace wtivtest;
 
 namespace {
@@ -26,19 +28,6 @@ const std::string kTwoCubes = kIv + "Separator { Separator { Translation { trans
                                     " BaseColor { rgb 1 0 0 } Cube { } }"
                                     " Separator { Translation { translation 0 -2 0 }"
                                     " BaseColor { rgb 0 0 1 } Cube { } } }";
-
-bool has(const std::string &text, const std::string &part)
-{
-  return text.find(part) != std::string::npos;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-  std::string all;
-  for (const std::string &l : lines)
-    all += l + "\n";
-  return all;
-}
 
 const unsigned char *pixel(const wtivhost::RenderResult &image, int x, int y)
 {

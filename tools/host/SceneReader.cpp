@@ -129,6 +129,7 @@ std::string nestedTooDeep(const std::string &shown, const Nesting &nesting)
 // where the scene ends.
 class SceneInput : public SoInput {
 public:
+  using SoInput::popFile;
   using SoInput::skipWhiteSpace;
 };
 
@@ -158,6 +159,10 @@ SoSeparator *readWhole(SceneInput &in, bool &stoppedShort)
       rest->ref();
       rest->unref();
     }
+  } else {
+    // As readAll: done with the file, Coin connects its ROUTEs, releases its PROTO
+    // definitions and runs its post-read callbacks (the file itself stays on the stack).
+    in.popFile();
   }
   // As readAll: a lone top-level separator is the scene itself.
   if (root->getNumChildren() == 1 && root->getChild(0)->isOfType(SoSeparator::getClassTypeId())) {
