@@ -18,6 +18,7 @@
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdSceneSearch.h>
 
+#include <unordered_set>
 #include <vector>
 
 namespace kdbutton {
@@ -59,9 +60,38 @@ SbBox3f BoxAction::measure(SoNode *node)
   return this->getBoundingBox();
 }
 
-SbBox3f BoxAction::measureUncached(SoNode *node)
+SbBox3f BoxAction::measureUncached(SoNode *node, SoNode *written)
 {
+  static SoActionMethodList *methods = [] {
+    SoActionMethodList *list =
+        new SoActionMethodList(SoGetBoundingBoxAction::getClassActionMethods());
+    list->addMethod(SoNode::getClassTypeId(), traverseCachingOutsideStale);
+    return list;
+  }();
+  // The groups on every path from `node` to `written`. A search does not enter a button,
+  // so it starts from the nodes the button's children list holds.
+  this->stale.clear();
+  this->stale.push_back(node);
+  SoSearchAction search;
+  search.setNode(written);
+  search.setInterest(SoSearchAction::ALL);
+  search.setSearchingAll(TRUE);
+  SoChildList *children = node->getChildren();
+  for (int i = 0; children && i < children->getLength(); i++) {
+    search.apply((*children)[i]);
+    const SoPathList &paths = search.getPaths();
+    for (int p = 0; p < paths.getLength(); p++) {
+      const SoFullPath *path = static_cast<const SoFullPath *>(paths[p]);
+      for (int k = 0; k < path->getLength(); k++)
+        this->stale.push_back(path->getNode(k));
+    }
+    search.reset();
+  }
+  SoActionMethodList *plain = this->traversalMethods;
+  this->traversalMethods = methods;
   this->run(node, false);
+  this->traversalMethods = plain;
+  this->stale.clear();
   return this->getBoundingBox();
 }
 
@@ -81,62 +111,103 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
   this->traversalMethods = methods;
   this->run(node, cached);
   this->traversalMethods = plain;
+  this->reach.reset();
   this->leftOutA = this->leftOutB = NULL;
   met = this->metLeftOut;
   return this->getBoundingBox();
 }
 
-namespace {
-// Whether the content of `button` (its `attachTo`) holds `target`, directly or through the
-// content of the buttons it holds in turn: buttons laid out around each other's content.
-bool contentReaches(const KdMultiButton *button, const SoNode *target)
-{
-  std::vector<const KdMultiButton *> seen, todo(1, button);
-  while (!todo.empty()) {
-    const KdMultiButton *b = todo.back();
-    todo.pop_back();
-    bool known = false;
-    for (const KdMultiButton *s : seen)
-      known = known || s == b;
-    if (known)
-      continue;
-    seen.push_back(b);
-    SoNode *content = b->attachTo.getValue();
-    if (content == NULL)
-      continue;
-    if (content == target)
-      return true;
-    SoSearchAction search;
-    search.setNode(const_cast<SoNode *>(target));
-    search.apply(content);
-    if (search.getPath() != NULL)
-      return true;
-    SoSearchAction buttons;
-    buttons.setType(KdMultiButton::getClassTypeId());
-    buttons.setInterest(SoSearchAction::ALL);
-    buttons.apply(content);
-    const SoPathList &found = buttons.getPaths();
-    for (int i = 0; i < found.getLength(); i++)
-      todo.push_back(
-          static_cast<const KdMultiButton *>(static_cast<const SoFullPath *>(found[i])->getTail()));
+// Whether `target` can be reached from the content of buttons: through the nodes a
+// search traverses, and from every button met on the way through its own content in turn
+// (buttons laid out around each other's content). One search action serves a whole
+// measurement, and a node is visited once in it: what a fruitless search of one button's
+// content visited leads nowhere for the next button either, so a chain of N buttons costs
+// N visits, not N^2 searches.
+class ContentReach : public SoSearchAction {
+public:
+  explicit ContentReach(const SoNode *target) : target(target)
+  {
+    static SoActionMethodList *methods = [] {
+      SoActionMethodList *list = new SoActionMethodList(SoSearchAction::getClassActionMethods());
+      list->addMethod(SoNode::getClassTypeId(), visit);
+      return list;
+    }();
+    this->traversalMethods = methods;
   }
-  return false;
-}
-} // namespace
+
+  bool reaches(const KdMultiButton *button)
+  {
+    this->found = false;
+    this->todo.assign(1, button->attachTo.getValue());
+    while (!this->todo.empty() && !this->found) {
+      SoNode *content = this->todo.back();
+      this->todo.pop_back();
+      if (content)
+        this->apply(content);
+      this->reset();
+    }
+    // Nodes visited on the way to the target may lead to it from elsewhere too: they are
+    // forgotten, so the next question looks again.
+    if (this->found)
+      this->visited.clear();
+    return this->found;
+  }
+
+private:
+  static void visit(SoAction *action, SoNode *node)
+  {
+    ContentReach *self = static_cast<ContentReach *>(action);
+    if (self->found || !self->visited.insert(node).second)
+      return;
+    if (node == self->target) {
+      self->found = true;
+      self->setTerminated(TRUE);
+      return;
+    }
+    if (node->isOfType(KdMultiButton::getClassTypeId()))
+      self->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
+    (*SoSearchAction::getClassActionMethods())[SoNode::getActionMethodIndex(node->getTypeId())](
+        action, node);
+  }
+
+  const SoNode *target;
+  std::unordered_set<const SoNode *> visited;
+  std::vector<SoNode *> todo;
+  bool found = false;
+};
+
+BoxAction::~BoxAction() = default;
 
 void BoxAction::traverseUnlessLeftOut(SoAction *action, SoNode *node)
 {
   BoxAction *self = static_cast<BoxAction *>(action);
   // Another button in the content is left out too when its own content holds this one:
   // each would grow around the other by the margins on every pass, without end.
-  const bool inRing = self->leftOutA != NULL && node != self->leftOutA &&
-                      node->isOfType(KdMultiButton::getClassTypeId()) &&
-                      contentReaches(static_cast<const KdMultiButton *>(node), self->leftOutA);
+  bool inRing = false;
+  if (self->leftOutA != NULL && node != self->leftOutA &&
+      node->isOfType(KdMultiButton::getClassTypeId())) {
+    if (!self->reach)
+      self->reach.reset(new ContentReach(self->leftOutA));
+    inRing = self->reach->reaches(static_cast<const KdMultiButton *>(node));
+  }
   if (node == self->leftOutA || node == self->leftOutB || inRing) {
     self->metLeftOut = true;
     SoCacheElement::invalidate(action->getState());
     return;
   }
+  SoActionMethodList &plain = *SoGetBoundingBoxAction::getClassActionMethods();
+  plain[SoNode::getActionMethodIndex(node->getTypeId())](action, node);
+}
+
+void BoxAction::traverseCachingOutsideStale(SoAction *action, SoNode *node)
+{
+  BoxAction *self = static_cast<BoxAction *>(action);
+  // A separator decides whether to cache when it is entered, from the reset path: set for
+  // the groups above the unheard writes, clear for everything else.
+  bool stale = false;
+  for (const SoNode *s : self->stale)
+    stale = stale || s == node;
+  self->setResetPath(stale ? neverReached() : NULL, TRUE, SoGetBoundingBoxAction::BBOX);
   SoActionMethodList &plain = *SoGetBoundingBoxAction::getClassActionMethods();
   plain[SoNode::getActionMethodIndex(node->getTypeId())](action, node);
 }
@@ -172,6 +243,11 @@ PassActions::~PassActions()
   } else {
     kept = false;
   }
+}
+
+bool PassActions::passRunning(void)
+{
+  return kept;
 }
 
 SoNode *PassActions::findFirst(SoNode *root, SoType type)

@@ -4,10 +4,14 @@
 #include <Inventor/SbBox3f.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <memory>
+#include <vector>
 
 class SoNode;
 
 namespace kdbutton {
+
+class ContentReach;
 
 /// A bounding-box action on a 1 x 1 viewport for the layout pass. Besides the plain
 /// measurement it can measure a graph written without notification as it now stands (no
@@ -15,11 +19,15 @@ namespace kdbutton {
 class BoxAction : public SoGetBoundingBoxAction {
 public:
   BoxAction(void);
+  ~BoxAction();
 
   /// The projected box of `node`, separator caches used as by any bounding-box action.
   SbBox3f measure(SoNode *node);
-  /// The projected box of `node` with no separator cache read or built.
-  SbBox3f measureUncached(SoNode *node);
+  /// The projected box of `node` as it now stands after writes to `written` made without
+  /// notification: no cache is read or built in the groups that hold `written` (they have
+  /// not heard of the writes), while every other separator reads and builds its cache as
+  /// usual, so a graph that holds other laid-out buttons is not measured in full again.
+  SbBox3f measureUncached(SoNode *node, SoNode *written);
   /// The projected box of `node` in which `a` and `b`, wherever traversal meets them, add
   /// nothing. Caches are read only when `cached`; a cache open when a left-out node is met
   /// is invalidated, so no separator keeps a box without it. `met` tells whether either was.
@@ -28,10 +36,13 @@ public:
 private:
   void run(SoNode *node, bool cached);
   static void traverseUnlessLeftOut(SoAction *action, SoNode *node);
+  static void traverseCachingOutsideStale(SoAction *action, SoNode *node);
 
   const SoNode *leftOutA;
   const SoNode *leftOutB;
   bool metLeftOut;
+  std::vector<const SoNode *> stale;   // the groups that hold the node written unheard
+  std::unique_ptr<ContentReach> reach; // the ring test of one measurement, made on first need
 };
 
 /// The actions of one layout pass. One search action and one bounding-box action are kept
@@ -48,6 +59,8 @@ public:
   /// The first node of `type` (derived types too) that normal traversal of `root` reaches,
   /// through the full path (the public tail stops at a node that hides its children).
   SoNode *findFirst(SoNode *root, SoType type);
+  /// Whether a layout pass of any button is running.
+  static bool passRunning(void);
 
 private:
   BoxAction *boxAction;

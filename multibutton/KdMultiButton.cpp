@@ -49,20 +49,23 @@
 #include <vector>
 #include <vrml/Vrml.h>
 
+#include "KdButtonMeasure.h"
+
 KD_NODE_SOURCE(KdMultiButton);
 KD_NODE_GUARD_SOURCE(KdMultiButton);
 
 namespace {
-// The buttons whose read set width, height or alignment, in the order they were read, and
-// the one delay-queue sensor that lays them out. Coin inserts every delay-queue sensor with
-// a scan of the whole queue, so a file of N buttons that scheduled each button's own field
-// sensors would cost N^2; one sensor for all of them costs N. An entry is cleared when its
-// button dies before the pass.
+// The buttons read since the delay queue last ran, in the order they were read, and the one
+// delay-queue sensor that lays them out. Coin inserts every delay-queue sensor with a scan
+// of the whole queue, so a file of N buttons that scheduled each button's own field sensors
+// would cost N^2; one sensor for all of them costs N. An entry is cleared when its button
+// is laid out or dies before the pass; the sensor is unscheduled when no entry is left.
 std::vector<KdMultiButton *> &readPassList(void)
 {
   static std::vector<KdMultiButton *> list;
   return list;
 }
+size_t readPassPending = 0; // entries of the list that still name a button
 SoOneShotSensor *readPassSensor(void (*cb)(void *, SoSensor *))
 {
   // Never freed: a scheduled sensor must outlive every button, up to the end of the process.
@@ -134,8 +137,7 @@ KdMultiButton::KdMultiButton(void)
 
 KdMultiButton::~KdMultiButton()
 {
-  if (this->readPassSlot >= 0)
-    readPassList()[this->readPassSlot] = NULL;
+  this->leaveReadPass();
   delete this->widthSensor;
   delete this->heightSensor;
   delete this->alignmentSensor;
@@ -165,7 +167,15 @@ void KdMultiButton::doAction(SoAction *action)
 {
   // A button reached again inside its own geometry (a `geometry` graph that holds the
   // button) traverses nothing the second time, instead of recursing without end.
-  if (this->traversing || this->children->getLength() == 0)
+  if (this->traversing)
+    return;
+  // A button read from a file is laid out before anything sees it, even when the host
+  // traverses the scene before it processes the delay queue. Inside a layout pass (a
+  // measurement that meets the button) the read-time pass is left to serve it: passes
+  // nested as deep as the buttons are would need a stack as deep.
+  if (this->readPassSlot >= 0 && !kdbutton::PassActions::passRunning())
+    this->reshape();
+  if (this->children->getLength() == 0)
     return;
   this->traversing = TRUE;
   this->children->traverse(action, 0, 0);
@@ -174,13 +184,6 @@ void KdMultiButton::doAction(SoAction *action)
 
 void KdMultiButton::notify(SoNotList *list)
 {
-  // While readInstance holds the delay-queue sensors off, this is where a read of the
-  // fields they watch is seen (a field notifies its node before its sensors).
-  if (this->readingFields) {
-    const SoField *field = list->getLastField();
-    if (field == &this->width || field == &this->height || field == &this->alignment)
-      this->watchedFieldRead = TRUE;
-  }
   // `attachTo` holds its node like any node field, so every change inside the content
   // would reach this node's observers as a change of the button, and a chain of buttons
   // each attached to the one before would hear one edit N times over. The content is
@@ -269,20 +272,30 @@ SbBool KdMultiButton::updateChildList(void)
 SbBool KdMultiButton::readInstance(SoInput *in, unsigned short flags)
 {
   // The three field sensors would each be put into the delay queue by the read of their
-  // field; the read-time pass below does what they would have done, once per button.
+  // field; the read-time pass does what they would have done, once per button. Every
+  // button read joins it, whichever fields its file sets: a button whose file sets none of
+  // the three would otherwise keep its default size until something changed.
   SoFieldSensor *const held[] = {this->widthSensor, this->heightSensor, this->alignmentSensor};
   SoField *const fields[] = {&this->width, &this->height, &this->alignment};
   for (SoFieldSensor *sensor : held)
     sensor->detach();
-  this->readingFields = TRUE;
-  this->watchedFieldRead = FALSE;
   const SbBool ok = inherited::readInstance(in, flags);
-  this->readingFields = FALSE;
   for (int i = 0; i < 3; i++)
     held[i]->attach(fields[i]);
-  if (this->watchedFieldRead)
-    this->joinReadPass();
+  this->joinReadPass();
   return ok;
+}
+
+void KdMultiButton::leaveReadPass(void)
+{
+  if (this->readPassSlot < 0)
+    return;
+  readPassList()[this->readPassSlot] = NULL;
+  this->readPassSlot = -1;
+  if (--readPassPending == 0) {
+    readPassList().clear();
+    readPassSensor(readPassS)->unschedule();
+  }
 }
 
 void KdMultiButton::joinReadPass(void)
@@ -292,6 +305,7 @@ void KdMultiButton::joinReadPass(void)
   std::vector<KdMultiButton *> &list = readPassList();
   this->readPassSlot = (int)list.size();
   list.push_back(this);
+  ++readPassPending;
   SoOneShotSensor *sensor = readPassSensor(readPassS);
   if (!sensor->isScheduled())
     sensor->schedule();
@@ -299,23 +313,38 @@ void KdMultiButton::joinReadPass(void)
 
 void KdMultiButton::readPassS(void *, SoSensor *)
 {
-  // Served in place: a button read or deleted during a pass changes only its own entry
-  // (a new one is appended and served in this run too).
-  std::vector<KdMultiButton *> &list = readPassList();
-  for (size_t i = 0; i < list.size(); i++) {
-    KdMultiButton *button = list[i];
-    if (!button)
-      continue;
-    list[i] = NULL;
-    button->readPassSlot = -1;
-    // Held for the pass only: a host callback that drops the button's last reference
-    // during it must not free it under the pass, and a button nobody references yet (a
-    // scene read and not yet referenced) must survive it.
+  // The buttons of the batch, in the order their reads ended: a button's geometry and
+  // content were read before it, so the buttons they hold come first, and each pass
+  // measures content already laid out.
+  std::vector<KdMultiButton *> batch;
+  for (KdMultiButton *button : readPassList())
+    if (button)
+      batch.push_back(button);
+  // Held for the batch: a host callback that drops a button's last reference during it
+  // must not free it under the pass, and a button nobody references yet (a scene read and
+  // not yet referenced) must survive it. Each button's notification is held back too, so
+  // that a pass's change is not carried up through every button above it, one pass at a
+  // time: N buttons nested in one another would cost N^2 notifications.
+  std::vector<SbBool> notify;
+  for (KdMultiButton *button : batch) {
     button->ref();
-    button->reshape();
-    button->unrefNoDelete();
+    notify.push_back(button->enableNotify(FALSE));
+    button->unheardChange = FALSE;
   }
-  list.clear();
+  for (KdMultiButton *button : batch)
+    if (button->readPassSlot >= 0)
+      button->reshape(); // takes it out of the list
+  // The changes are heard now, inner buttons first: the notification of each stops at the
+  // next button of the batch above it, which is then touched in turn if it changed too.
+  for (size_t i = 0; i < batch.size(); i++) {
+    KdMultiButton *button = batch[i];
+    button->enableNotify(notify[i]);
+    if (button->unheardChange && notify[i])
+      button->touch();
+    button->unheardChange = FALSE;
+  }
+  for (KdMultiButton *button : batch)
+    button->unrefNoDelete();
 }
 
 void KdMultiButton::fieldChangedS(void *data, SoSensor *sensor)

@@ -111,8 +111,8 @@ public:
 protected:
   virtual ~KdMultiButton();
   /// Reads the fields with the delay-queue sensors on width, height and alignment held
-  /// off; when the file set one of them, the node joins the one layout pass that serves
-  /// every button read since the delay queue last ran.
+  /// off; the node then joins the one layout pass that serves every button read since the
+  /// delay queue last ran (or is laid out at its first traversal, if that comes first).
   virtual SbBool readInstance(SoInput *in, unsigned short flags) override;
 
 private:
@@ -138,6 +138,8 @@ private:
   static void readPassS(void *data, SoSensor *sensor);
   // Puts the node in the list of buttons the read-time pass serves (once).
   void joinReadPass(void);
+  // Takes the node out of that list: a pass of its own (or its end) serves it.
+  void leaveReadPass(void);
 
   SoFieldSensor *widthSensor;
   SoFieldSensor *heightSensor;
@@ -153,7 +155,6 @@ private:
   SbBool reshaping;             // a layout pass of this node is running
   SbBool contentHoldsButton;    // the last content measurement met this node or its geometry
   SbBool traversing;            // an action is traversing `geometry` through this node
-  SbBool readingFields = FALSE; // readInstance is reading the node's fields
-  SbBool watchedFieldRead = FALSE; // ... and width, height or alignment has been read
-  int readPassSlot = -1;           // index in the read-time pass's list; -1 when not in it
+  int readPassSlot = -1;        // index in the read-time pass's list; -1 when not in it
+  SbBool unheardChange = FALSE; // a pass changed the node while its notification was off
 };

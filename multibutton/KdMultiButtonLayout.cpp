@@ -28,6 +28,23 @@ bool differs(float computed, float current)
   return !(computed == current || (std::isnan(computed) && std::isnan(current)));
 }
 
+// Whether a value the pass computed is the one already written, NaN components equal to
+// NaN: a transform of NaNs (a button scaled past the float range) would otherwise count
+// as changed, and notify, on every pass.
+bool same(float a, float b)
+{
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+bool same(const SbVec3f &a, const SbVec3f &b)
+{
+  return same(a[0], b[0]) && same(a[1], b[1]) && same(a[2], b[2]);
+}
+bool same(const SbRotation &a, const SbRotation &b)
+{
+  const float *p = a.getValue(), *q = b.getValue();
+  return same(p[0], q[0]) && same(p[1], q[1]) && same(p[2], q[2]) && same(p[3], q[3]);
+}
+
 // The part of the font size that lies below the baseline.
 const double kDescent = 0.16665;
 // The gap between the content's back face and the button's front face, in font sizes.
@@ -115,14 +132,14 @@ struct TransformValues {
   }
   bool operator==(const TransformValues &o) const
   {
-    return translation == o.translation && scaleFactor == o.scaleFactor && rotation == o.rotation &&
-           scaleOrientation == o.scaleOrientation;
+    return same(translation, o.translation) && same(scaleFactor, o.scaleFactor) &&
+           same(rotation, o.rotation) && same(scaleOrientation, o.scaleOrientation);
   }
 };
 
 template <class Field, class Value> void setIfChanged(Field &field, const Value &value)
 {
-  if (!(field.getValue() == value))
+  if (!same(field.getValue(), value))
     field.setValue(value);
 }
 
@@ -172,6 +189,7 @@ public:
       this->xf->multRight(m);
     }
   }
+  SoTransform *transform(void) const { return this->xf; }
   // Lets the transform notify again; one notification when a value changed.
   bool finish(void)
   {
@@ -201,7 +219,7 @@ SbBox3f placeVariant(kdbutton::BoxAction &bbox, KdMultiButton *button, SoNode *v
   const SbVec3f centre = (vmax + vmin) * 0.5f;
   writer.scaleAndCentre(SbVec3f(size[0] / extent[0], size[1] / extent[1], size[1] / extent[1]),
                         centre);
-  return bbox.measureUncached(button);
+  return bbox.measureUncached(button, writer.transform());
 }
 
 // The move that anchors the placed button to the content: the button's bottom less its
@@ -244,6 +262,8 @@ void KdMultiButton::reshape(void)
   if (this->reshaping)
     return;
   this->reshaping = TRUE;
+  // This pass does what the read-time pass would have done for the node.
+  this->leaveReadPass();
   this->attachedNodeSensor->detach();
 
   // The pass's writes reach the node's observers as one notification, after the pass.
@@ -252,6 +272,8 @@ void KdMultiButton::reshape(void)
   this->enableNotify(notify);
   if (changed && notify)
     this->touch();
+  else if (changed)
+    this->unheardChange = TRUE;
 
   SoNode *content = this->attachTo.getValue();
   if (content)

@@ -40,7 +40,6 @@
 #include <Inventor/elements/SoSwitchElement.h>
 #include <Inventor/elements/SoViewportRegionElement.h>
 #include <Inventor/lists/SoEnabledElementsList.h>
-#include <Inventor/lists/SoFieldList.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoFont.h>
 #include <Inventor/nodes/SoFontStyle.h>
@@ -50,7 +49,7 @@
 #include <vrml/Vrml.h>
 #include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
-#include <vrml/VrmlRoute.h>
+#include <vrml/VrmlRouteHandOver.h>
 #include <vrml/VrmlText.h>
 
 #include "KdLinearProfile.h"
@@ -93,27 +92,6 @@ VrmlFontStyle *asVrmlFontStyle(SoNode *node)
 const SbString *firstOf(const SoMFString &list)
 {
   return list.getNum() > 0 ? list.getValues(0) : &emptyString();
-}
-
-// Re-targets every VRML route into or out of `from` so that it runs into or out of `to`,
-// re-adding each with `flag`. Incoming routes move first; each loop runs over the list as
-// collected. Internal wiring is never listed, so it stays.
-void moveRoutes(SoField *from, SoField *to, int flag)
-{
-  SoFieldList list;
-  VrmlRoute::getIncoming(from, list);
-  for (int i = 0; i < list.getLength(); i++) {
-    SoField *source = list[i];
-    VrmlRoute::remove(source, from);
-    VrmlRoute::add(source, to, flag);
-  }
-  list.truncate(0);
-  VrmlRoute::getOutgoing(from, list);
-  for (int i = 0; i < list.getLength(); i++) {
-    SoField *destination = list[i];
-    VrmlRoute::remove(from, destination);
-    VrmlRoute::add(to, destination, flag);
-  }
 }
 } // namespace
 
@@ -555,10 +533,12 @@ SbBool KdTextGraph::isVrmlRoute(const SoField *from, const SoField *to) const
   return TRUE;
 }
 
+// The node's half of the route hand-over (VrmlRouteHandOver): the Text takes the node's
+// name and the routes of `string`; a writer that keeps the scene as it was takes them back.
 SoNode *KdTextGraph::strictVrmlReplacement(void)
 {
   VrmlText *text = this->getVrmlTextNode();
   text->setName(this->getName());
-  moveRoutes(&this->string, &text->string, 1);
+  VrmlRouteHandOver::moveRoutes(&this->string, &text->string, 1);
   return text;
 }

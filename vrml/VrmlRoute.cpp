@@ -22,14 +22,14 @@ SbBool calledWiringBy(const SoFieldContainer *end, const SoField *from, const So
     return FALSE;
   return !static_cast<const VrmlNode *>(end)->isVrmlRoute(from, to);
 }
+} // namespace
 
-SbBool connected(const SoField *from, const SoField *to)
+SbBool VrmlRoute::isConnected(const SoField *from, const SoField *to)
 {
   SoFieldList masters;
   to->getConnections(masters);
   return masters.find(const_cast<SoField *>(from)) >= 0;
 }
-} // namespace
 
 SbBool VrmlRoute::isWiring(const SoField *from, const SoField *to)
 {
@@ -65,7 +65,7 @@ void VrmlRoute::add(SoField *from, SoField *to, int)
 {
   if (!from || !to || from == to)
     return;
-  if (connected(from, to))
+  if (isConnected(from, to))
     return;
   if (from->getTypeId() != to->getTypeId() &&
       SoDB::getConverter(from->getTypeId(), to->getTypeId()) == SoType::badType())
@@ -79,6 +79,6 @@ void VrmlRoute::remove(SoField *from, SoField *to)
 {
   if (!from || !to)
     return;
-  if (connected(from, to))
+  if (isConnected(from, to))
     to->disconnect(from);
 }

@@ -30,6 +30,8 @@ public:
 
   /// Whether the connection from -> to is internal wiring of a VrmlNode at either end.
   static SbBool isWiring(const SoField *from, const SoField *to);
+  /// Whether `to` is connected from `from`, as a route or as wiring.
+  static SbBool isConnected(const SoField *from, const SoField *to);
 
 private:
   VrmlRoute() = delete;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <vrml/VrmlHeldNodes.h>
 #include <wtivnodes/KdMultiButton.h>
 
 #include "FieldCompare.h"
@@ -54,17 +55,10 @@ void walk(SoNode *node, std::vector<SoNode *> &nodes, std::set<SoNode *> &seen)
   if (!node || !seen.insert(node).second)
     return;
   nodes.push_back(node);
-  const SoFieldData *fd = node->getFieldData();
-  for (int i = 0; fd && i < fd->getNumFields(); ++i) {
-    SoField *f = fd->getField(node, i);
-    if (f->isOfType(SoSFNode::getClassTypeId()))
-      walk(static_cast<SoSFNode *>(f)->getValue(), nodes, seen);
-    if (f->isOfType(SoMFNode::getClassTypeId())) {
-      SoMFNode *mf = static_cast<SoMFNode *>(f);
-      for (int k = 0; k < mf->getNum(); ++k)
-        walk((*mf)[k], nodes, seen);
-    }
-  }
+  std::vector<SoNode *> held;
+  VrmlHeldNodes::append(node, held);
+  for (SoNode *n : held)
+    walk(n, nodes, seen);
   if (node->isOfType(SoGroup::getClassTypeId())) {
     SoChildList *kids = node->getChildren();
     for (int i = 0; kids && i < kids->getLength(); ++i)

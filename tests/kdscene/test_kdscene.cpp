@@ -9,8 +9,6 @@
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoFieldData.h>
-#include <Inventor/fields/SoMFNode.h>
-#include <Inventor/fields/SoSFNode.h>
 #include <Inventor/lists/SoFieldList.h>
 #include <Inventor/lists/SoPathList.h>
 #include <Inventor/misc/SoChildList.h>
@@ -40,6 +38,7 @@
 #include <vector>
 
 #include <vrml/VrmlFontStyle.h>
+#include <vrml/VrmlHeldNodes.h>
 #include <wtivhost/LayoutReport.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
@@ -472,14 +471,11 @@ void summarize(SoNode *node, GraphSummary &s, std::set<SoNode *> &seen)
       s.routes.insert(std::string(fromName.getString()) + "." + fromField.getString() + " -> " +
                       name + "." + fd->getFieldName(i).getString());
     }
-    if (f->isOfType(SoSFNode::getClassTypeId()))
-      summarize(static_cast<SoSFNode *>(f)->getValue(), s, seen);
-    if (f->isOfType(SoMFNode::getClassTypeId())) {
-      SoMFNode *mf = static_cast<SoMFNode *>(f);
-      for (int k = 0; k < mf->getNum(); ++k)
-        summarize((*mf)[k], s, seen);
-    }
   }
+  std::vector<SoNode *> held;
+  VrmlHeldNodes::append(node, held);
+  for (SoNode *n : held)
+    summarize(n, s, seen);
   if (node->isOfType(SoGroup::getClassTypeId())) {
     SoChildList *kids = node->getChildren();
     for (int i = 0; kids && i < kids->getLength(); ++i)

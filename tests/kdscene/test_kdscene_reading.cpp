@@ -10,7 +10,7 @@
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
+#include <vrml/VrmlBigStackThread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -608,17 +608,7 @@ TEST(NestingOfTheGraph, DefinitionsUsedInsideOneAnother)
 // Binary Inventor files: their nesting is measured in the graph read.
 void onLargeStack(const std::function<void()> &work)
 {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t(512) << 20);
-  pthread_t thread;
-  auto run = [](void *w) -> void * {
-    (*static_cast<const std::function<void()> *>(w))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&work)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_EQ(VrmlBigStackThread::run(size_t(512) << 20, work), 0);
 }
 
 std::string binaryChain(int depth)

@@ -1,7 +1,10 @@
 // KdMultiButton read from files: what reading schedules, and what a host finds right after
 // the read and after the delay queue has run.
 
+#include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -74,32 +77,64 @@ SoTransform *transformOf(KdMultiButton *b)
 
 } // namespace
 
-// A read that sets a field the delay-queue pass watches lays the button out when the queue
-// runs; a read that sets none of them runs no pass.
-TEST_F(ReadButtons, ReadingAWatchedFieldLaysTheButtonOutFromTheDelayQueue)
+// Every button read is laid out when the delay queue runs, whichever of its fields the
+// file sets; until then it keeps the values read.
+TEST_F(ReadButtons, EveryButtonReadIsLaidOutFromTheDelayQueue)
 {
   struct Row {
     const char *name, *fields;
-    bool laidOut;
+    float readWidth;
   };
-  for (const Row &row : std::vector<Row>{{"width", "width 99", true},
-                                         {"height", "height 99", true},
-                                         {"alignment", "alignment \"baseline\"", true},
-                                         {"width and height", "width 7 height 5", true},
-                                         {"no watched field", "leftMargin 0", false}}) {
+  for (const Row &row : std::vector<Row>{{"width", "width 99", 99.0f},
+                                         {"height", "height 99", 1.0f},
+                                         {"alignment", "alignment \"baseline\"", 1.0f},
+                                         {"width and height", "width 7 height 5", 7.0f},
+                                         {"no watched field", "leftMargin 0", 1.0f},
+                                         {"no field at all", "", 1.0f}}) {
     Ref<SoSeparator> root(readGraph("Separator {\n" + cell(0, 4.0f, row.fields) + "}\n"));
     KdMultiButton *b = buttonOf(root.get(), 0);
-    const float readWidth = b->width.getValue(), readHeight = b->height.getValue();
+    EXPECT_EQ(b->width.getValue(), row.readWidth) << row.name << ": right after the read";
     processQueues();
-    if (row.laidOut) {
-      EXPECT_FLOAT_EQ(b->width.getValue(), 4.0f) << row.name;
-      EXPECT_FLOAT_EQ(b->height.getValue(), 2.0f) << row.name;
-      EXPECT_EQ(transformOf(b)->scaleFactor.getValue(), SbVec3f(4, 2, 2)) << row.name;
-    } else {
-      EXPECT_EQ(b->width.getValue(), readWidth) << row.name;
-      EXPECT_EQ(b->height.getValue(), readHeight) << row.name;
-      EXPECT_EQ(transformOf(b)->scaleFactor.getValue(), SbVec3f(1, 1, 1)) << row.name;
+    EXPECT_FLOAT_EQ(b->width.getValue(), 4.0f) << row.name;
+    EXPECT_FLOAT_EQ(b->height.getValue(), 2.0f) << row.name;
+    EXPECT_EQ(transformOf(b)->scaleFactor.getValue(), SbVec3f(4, 2, 2)) << row.name;
+  }
+}
+
+// A host that traverses the scene before it processes the delay queue (renders, picks or
+// measures at once) meets every button laid out, and the queue's pass then has nothing
+// left to do for it.
+TEST_F(ReadButtons, AButtonIsLaidOutAtItsFirstTraversalWhenThatComesFirst)
+{
+  struct Row {
+    const char *name;
+    std::function<void(SoNode *)> traverse;
+  };
+  const std::vector<Row> rows = {
+      {"bounding box",
+       [](SoNode *root) {
+         SoGetBoundingBoxAction bbox(SbViewportRegion(64, 64));
+         bbox.apply(root);
+       }},
+      {"callback",
+       [](SoNode *root) {
+         SoCallbackAction cb;
+         cb.apply(root);
+       }},
+  };
+  for (const Row &row : rows) {
+    Ref<SoSeparator> root(
+        readGraph("Separator {\n" + cell(0, 3.0f, "") + cell(1, 5.0f, "") + "}\n"));
+    row.traverse(root.get());
+    for (int i = 0; i < 2; i++) {
+      KdMultiButton *b = buttonOf(root.get(), i);
+      EXPECT_FLOAT_EQ(b->width.getValue(), i == 0 ? 3.0f : 5.0f) << row.name << ", button " << i;
+      EXPECT_FLOAT_EQ(b->height.getValue(), 2.0f) << row.name << ", button " << i;
     }
+    // Each button's pass is done: no read-time pass is left for the queue.
+    QueueChanges changes;
+    processQueues();
+    EXPECT_EQ(changes.count, 0) << row.name;
   }
 }
 

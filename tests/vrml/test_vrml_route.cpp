@@ -1,5 +1,6 @@
 // VrmlRoute: routes read from a VRML 2.0 file are listed, add and remove change the ROUTE
 // lines of the next write, and connections a VrmlNode calls wiring are never listed.
+// VrmlRouteHandOver: the routes a node hands to its strict VRML replacement, and back.
 
 #include <Inventor/VRMLnodes/SoVRMLText.h>
 #include <Inventor/fields/SoMFString.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <vrml/VrmlNode.h>
 #include <vrml/VrmlRoute.h>
+#include <vrml/VrmlRouteHandOver.h>
 #include <vrml/VrmlText.h>
 
 #include <set>
@@ -228,4 +230,153 @@ TEST_F(VrmlRouteTest, WiringOfEitherEndIsNeverListed)
   EXPECT_EQ(incoming(&w->routed), Fields{&src->string});
   EXPECT_TRUE(VrmlRoute::isWiring(&src->string, &w->wired));
   EXPECT_FALSE(VrmlRoute::isWiring(&src->string, &w->routed));
+}
+
+// ---------------------------------------------------------------------------------------
+// VrmlRouteHandOver
+
+namespace {
+// A node that hands out a VRML Text as its replacement, as a KdTextGraph does: the Text is
+// fed from `string` by wiring of the node's own, takes the node's name and the routes of
+// `string`. `other` has routes that stay.
+class StandInNode : public VrmlNode {
+  typedef VrmlNode inherited;
+  VRML_NODE_HEADER(StandInNode);
+
+public:
+  static void initClass()
+  {
+    if (getClassTypeId() == SoType::badType())
+      VRML_NODE_INIT_CLASS(StandInNode, "StandInNode", VrmlNode, StandInNode::createInstance);
+  }
+  StandInNode()
+  {
+    VRML_NODE_CONSTRUCTOR(StandInNode);
+    VRML_NODE_ADD_EMPTY_MFIELD(string);
+    VRML_NODE_ADD_EMPTY_MFIELD(other);
+    string.setFieldType(SoField::EXPOSED_FIELD);
+    other.setFieldType(SoField::EXPOSED_FIELD);
+    isBuiltIn = TRUE;
+    text = new SoVRMLText;
+    text->ref();
+    text->string.connectFrom(&string);
+  }
+  SoMFString string;
+  SoMFString other;
+  SoVRMLText *text;
+
+  SbBool isVrmlRoute(const SoField *from, const SoField *to) const override
+  {
+    if (from == &string && to == &text->string)
+      return FALSE;
+    return inherited::isVrmlRoute(from, to);
+  }
+  SoNode *strictVrmlReplacement() override
+  {
+    text->setName(getName());
+    VrmlRouteHandOver::moveRoutes(&string, &text->string, 1);
+    return text;
+  }
+
+protected:
+  ~StandInNode() override
+  {
+    text->string.disconnect(&string);
+    text->unref();
+  }
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+VRML_NODE_SOURCE(StandInNode);
+#pragma GCC diagnostic pop
+
+const char *const kStandInScene = "DEF SRC Text { string \"from\" }\n"
+                                  "DEF N StandInNode { string \"mine\" }\n"
+                                  "DEF DST Text { }\n"
+                                  "DEF SIDE Text { string \"side\" }\n"
+                                  "ROUTE SRC.string TO N.string\n"
+                                  "ROUTE N.string TO DST.string\n"
+                                  "ROUTE SIDE.string TO N.other\n";
+
+struct StandInScene {
+  SoSeparator *root = nullptr;
+  StandInNode *node = nullptr;
+  SoVRMLText *src = nullptr, *dst = nullptr, *side = nullptr;
+  explicit StandInScene()
+  {
+    std::string err;
+    root = readScene(std::string(kVrml2Header) + "\n" + kStandInScene, &err);
+    EXPECT_NE(root, nullptr) << err;
+    node = static_cast<StandInNode *>(SoNode::getByName("N"));
+    src = static_cast<SoVRMLText *>(SoNode::getByName("SRC"));
+    dst = static_cast<SoVRMLText *>(SoNode::getByName("DST"));
+    side = static_cast<SoVRMLText *>(SoNode::getByName("SIDE"));
+  }
+  ~StandInScene()
+  {
+    if (root)
+      root->unref();
+  }
+  bool ok() const { return root && node && src && dst && side; }
+};
+typedef std::set<const SoField *> Fields;
+
+class VrmlRouteHandOverTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    initAll();
+    StandInNode::initClass();
+  }
+};
+} // namespace
+
+TEST_F(VrmlRouteHandOverTest, HandingOutTheReplacementMovesTheRoutesOfItsFieldAndItsName)
+{
+  StandInScene s;
+  ASSERT_TRUE(s.ok());
+  SoVRMLText *text = static_cast<SoVRMLText *>(s.node->strictVrmlReplacement());
+  ASSERT_EQ(text, s.node->text);
+  EXPECT_EQ(incoming(&text->string), Fields{&s.src->string});
+  EXPECT_EQ(outgoing(&text->string), Fields{&s.dst->string});
+  EXPECT_TRUE(incoming(&s.node->string).empty());
+  EXPECT_TRUE(outgoing(&s.node->string).empty());
+  // The field the replacement lacks keeps its route, and the wiring stays.
+  EXPECT_EQ(incoming(&s.node->other), Fields{&s.side->string});
+  EXPECT_TRUE(VrmlRoute::isConnected(&s.node->string, &text->string));
+  EXPECT_EQ(text->getName(), SbName("N"));
+  EXPECT_EQ(s.node->getName(), SbName("N"));
+}
+
+TEST_F(VrmlRouteHandOverTest, PutBackLeavesTheSceneAsItWasAndTheReplacementsOwnRoutesInPlace)
+{
+  StandInScene s;
+  ASSERT_TRUE(s.ok());
+  // A route the replacement had before it was handed out is its own.
+  SoVRMLText *own = new SoVRMLText;
+  own->ref();
+  VrmlRoute::add(&own->string, &s.node->text->string, 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    VrmlRouteHandOver handOver(s.node);
+    SoVRMLText *text = static_cast<SoVRMLText *>(s.node->strictVrmlReplacement());
+    ASSERT_EQ(text->getName(), SbName("N"));
+    handOver.putBack(text);
+
+    EXPECT_EQ(incoming(&s.node->string), Fields{&s.src->string});
+    EXPECT_EQ(outgoing(&s.node->string), Fields{&s.dst->string});
+    EXPECT_EQ(incoming(&s.node->other), Fields{&s.side->string});
+    EXPECT_EQ(incoming(&text->string), Fields{&own->string});
+    EXPECT_TRUE(outgoing(&text->string).empty());
+    EXPECT_TRUE(VrmlRoute::isConnected(&s.node->string, &text->string)) << "wiring cut";
+    EXPECT_EQ(text->getName(), SbName::empty());
+    EXPECT_EQ(s.node->getName(), SbName("N"));
+    EXPECT_EQ(SoNode::getByName("N"), s.node);
+  }
+  // The routes still carry events through the node.
+  s.src->string.setValue("changed");
+  ASSERT_EQ(s.dst->string.getNum(), 1);
+  EXPECT_STREQ(s.dst->string[0].getString(), "changed");
+  VrmlRoute::remove(&own->string, &s.node->text->string);
+  own->unref();
 }

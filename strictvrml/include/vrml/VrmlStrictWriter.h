@@ -1,6 +1,8 @@
 #pragma once
 // VrmlStrictWriter: writes a scene as VRML 2.0 that a plain VRML 2.0 reader understands.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,9 +68,12 @@ public:
   const std::string &getError(void) const { return error; }
 
 private:
-  struct Conversion;
+  // Clears the reports, measures the scene's depth and refuses a scene deeper than maxDepth.
+  bool start(SoNode *root, size_t &depth);
+  // Runs `work` on a thread with a stack for `depth` levels; FALSE when none can start.
+  bool runDeep(size_t depth, const std::function<void()> &work);
+  // The conversion itself, on the calling thread (an empty Group for no scene).
   SoNode *convertHere(SoNode *root);
-  static size_t depthOf(SoNode *root);
 
   std::vector<std::string> leftOut;
   std::vector<std::string> lostRoutes;

@@ -1,0 +1,299 @@
+/*!
+  \class StrictInventorRuns
+  Each run goes into a holder Separator behind the state its first node finds in the scene:
+  a Material, the nodes that set its coordinates and normals, the bindings and the shape
+  hints. Coin converts the holder; what Coin marks as unsupported is replaced (cameras) or
+  dropped, and so are the empty groups that leaves.
+*/
+
+#include "StrictInventorRuns.h"
+
+#include <Inventor/SoFullPath.h>
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
+#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/actions/SoToVRML2Action.h>
+#include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/misc/SoProto.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoCoordinate4.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoFont.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoInfo.h>
+#include <Inventor/nodes/SoLabel.h>
+#include <Inventor/nodes/SoLight.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoMaterialBinding.h>
+#include <Inventor/nodes/SoNormal.h>
+#include <Inventor/nodes/SoNormalBinding.h>
+#include <Inventor/nodes/SoPackedColor.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
+#include <Inventor/nodes/SoShapeHints.h>
+#include <Inventor/nodes/SoTexture2.h>
+#include <Inventor/nodes/SoTextureCoordinate2.h>
+#include <Inventor/nodes/SoTextureCoordinateBinding.h>
+#include <Inventor/nodes/SoTransformation.h>
+#include <Inventor/nodes/SoUnits.h>
+#include <Inventor/nodes/SoWWWAnchor.h>
+#include <Inventor/nodes/SoWWWInline.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "StrictGraphWalk.h"
+#include "StrictNames.h"
+#include "StrictReport.h"
+#include "StrictSceneState.h"
+
+namespace strictvrml {
+
+namespace {
+// Node types whose meaning Coin's Inventor-to-VRML conversion carries over (a perspective
+// camera through this writer's own Viewpoint).
+bool isConvertibleInventor(const SoNode *node)
+{
+  static const SoType types[] = {
+      SoShape::getClassTypeId(),
+      SoGroup::getClassTypeId(),
+      SoTransformation::getClassTypeId(),
+      SoMaterial::getClassTypeId(),
+      SoBaseColor::getClassTypeId(),
+      SoPackedColor::getClassTypeId(),
+      SoLight::getClassTypeId(),
+      SoPerspectiveCamera::getClassTypeId(),
+      SoCoordinate3::getClassTypeId(),
+      SoCoordinate4::getClassTypeId(),
+      SoNormal::getClassTypeId(),
+      SoNormalBinding::getClassTypeId(),
+      SoMaterialBinding::getClassTypeId(),
+      SoTexture2::getClassTypeId(),
+      SoTextureCoordinate2::getClassTypeId(),
+      SoShapeHints::getClassTypeId(),
+      SoDrawStyle::getClassTypeId(),
+      SoComplexity::getClassTypeId(),
+      SoFont::getClassTypeId(),
+      SoInfo::getClassTypeId(),
+      SoLabel::getClassTypeId(),
+      SoUnits::getClassTypeId(),
+      SoWWWInline::getClassTypeId(),
+      SoLightModel::getClassTypeId(),
+  };
+  // Coin marks these with a WorldInfo saying "Unsupported node"; the writer drops it.
+  if (node->isOfType(SoWWWAnchor::getClassTypeId()))
+    return false;
+  for (const SoType &t : types)
+    if (node->isOfType(t))
+      return true;
+  return false;
+}
+
+const char *const cameraMarker = "KdStrictVrmlViewpoint_";
+
+// Adds a binding node of type T (its `value` field) to `holder`.
+template <class T> void addBinding(SoSeparator *holder, int value)
+{
+  T *binding = new T;
+  binding->value = value;
+  holder->addChild(binding);
+}
+} // namespace
+
+StrictInventorRuns::StrictInventorRuns(const StrictSceneState &state, StrictReport &report)
+    : state(state), report(report)
+{
+}
+
+StrictInventorRuns::~StrictInventorRuns()
+{
+  toVrml.reset();
+  for (SoNode *n : kept)
+    n->unref();
+}
+
+void StrictInventorRuns::keep(SoNode *node)
+{
+  node->ref();
+  kept.push_back(node);
+}
+
+// The coordinates, normals, bindings and shape hints that the state gives `first` where
+// the scene holds it, put into `holder` ahead of a run that is converted apart from the
+// siblings and ancestors that set them (a VRML sibling splits a group's Inventor children
+// into runs). Without them a face set after a VRML Normal would be converted with no
+// coordinates. Property nodes convert to nothing by themselves.
+void StrictInventorRuns::addShapeState(SoSeparator *holder, SoNode *first)
+{
+  const StrictSceneState::Shape *recorded = state.shapeAt(first);
+  if (!recorded)
+    return;
+  const StrictSceneState::Shape &s = *recorded;
+  for (SbUniqueId id : {s.coordinates, s.normals}) {
+    if (id == 0)
+      continue;
+    SoNode *setter = state.nodeWithId(id);
+    // A VRML node sets these only inside its own geometry.
+    if (setter && !isVrmlClass(setter) && holder->findChild(setter) < 0)
+      holder->addChild(setter);
+  }
+  addBinding<SoNormalBinding>(holder, s.normalBinding);
+  addBinding<SoMaterialBinding>(holder, s.materialBinding);
+  addBinding<SoTextureCoordinateBinding>(holder, s.textureBinding);
+  SoShapeHints *hints = new SoShapeHints;
+  hints->vertexOrdering = s.ordering;
+  hints->shapeType = s.shapeType;
+  hints->faceType = s.faceType;
+  hints->creaseAngle = s.creaseAngle;
+  holder->addChild(hints);
+}
+
+SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
+{
+  SoSeparator *holder = new SoSeparator;
+  holder->ref();
+  if (const StrictSceneState::Material *recorded = state.materialAt(run[0])) {
+    const StrictSceneState::Material &m = *recorded;
+    SoMaterial *material = new SoMaterial;
+    material->ambientColor = m.ambient;
+    material->diffuseColor = m.diffuse;
+    material->specularColor = m.specular;
+    material->emissiveColor = m.emissive;
+    material->shininess = m.shininess;
+    material->transparency = m.transparency;
+    holder->addChild(material);
+  }
+  addShapeState(holder, run[0]);
+  for (SoNode *n : run) {
+    holder->addChild(n);
+    reportUnconvertible(n);
+  }
+  // Coin names each WorldInfo after the node it stands for: cameras get marker names for
+  // the time of the conversion.
+  SoSearchAction search;
+  search.setType(SoPerspectiveCamera::getClassTypeId());
+  search.setInterest(SoSearchAction::ALL);
+  search.setSearchingAll(TRUE);
+  search.apply(holder);
+  std::vector<std::pair<SoPerspectiveCamera *, SbName>> cameras;
+  for (int i = 0; i < search.getPaths().getLength(); ++i) {
+    auto *cam = static_cast<SoPerspectiveCamera *>(
+        static_cast<SoFullPath *>(search.getPaths()[i])->getTail());
+    bool seen = false;
+    for (auto &c : cameras)
+      seen = seen || c.first == cam;
+    if (seen)
+      continue;
+    cameras.push_back({cam, cam->getName()});
+    cam->setName(SbName((cameraMarker + std::to_string(cameras.size() - 1)).c_str()));
+  }
+  search.reset();
+
+  if (!toVrml)
+    toVrml.reset(new SoToVRML2Action);
+  toVrml->apply(holder);
+  SoNode *group = toVrml->getVRML2SceneGraph();
+  if (group)
+    group->ref();
+  for (auto &c : cameras)
+    c.first->setName(c.second);
+  // The action knows groups by address: a holder freed now could come back at the same
+  // address and be taken for this one.
+  keep(holder);
+  holder->unref();
+  if (!group)
+    return NULL;
+
+  // Replace or drop the WorldInfos Coin made for what it cannot convert.
+  postOrder(
+      group, [](SoNode *n, std::vector<SoNode *> &out) { childNodes(n, out); },
+      [&](SoNode *n) {
+        if (!n->isOfType(SoGroup::getClassTypeId()))
+          return;
+        SoGroup *g = static_cast<SoGroup *>(n);
+        for (int i = g->getNumChildren() - 1; i >= 0; --i) {
+          SoNode *kid = g->getChild(i);
+          // What was left out can leave empty groups behind.
+          if (kid->isOfType(SoVRMLGroup::getClassTypeId()) &&
+              static_cast<SoGroup *>(kid)->getNumChildren() == 0) {
+            keep(kid);
+            g->removeChild(i);
+            continue;
+          }
+          if (!kid->isOfType(SoVRMLWorldInfo::getClassTypeId()))
+            continue;
+          const SbString title = static_cast<SoVRMLWorldInfo *>(kid)->title.getValue();
+          if (title.find("Unsupported node: ") != 0)
+            continue;
+          const std::string name = kid->getName().getString();
+          SoNode *instead = NULL;
+          if (name.rfind(cameraMarker, 0) == 0) {
+            const size_t at = std::stoul(name.substr(std::strlen(cameraMarker)));
+            if (at < cameras.size()) {
+              SoPerspectiveCamera *cam = cameras[at].first;
+              SoVRMLViewpoint *vp = new SoVRMLViewpoint;
+              vp->position = cam->position.getValue();
+              vp->orientation = cam->orientation.getValue();
+              vp->fieldOfView = cam->heightAngle.getValue();
+              if (cameras[at].second.getLength())
+                vp->setName(cameras[at].second);
+              instead = vp;
+            }
+          }
+          keep(kid);
+          if (instead)
+            g->replaceChild(i, instead);
+          else
+            g->removeChild(i);
+        }
+      });
+  if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
+      static_cast<SoGroup *>(group)->getNumChildren() == 0) {
+    keep(group);
+    group->unref();
+    return NULL;
+  }
+  // A lone node names the group that stands for it, unless Coin gave its name to a node
+  // inside already.
+  if (run.size() == 1 && run[0]->getName().getLength()) {
+    bool named = false;
+    postOrder(
+        group, [](SoNode *n, std::vector<SoNode *> &out) { childNodes(n, out); },
+        [&](SoNode *n) { named = named || (n != group && n->getName() == run[0]->getName()); });
+    if (!named)
+      nameLike(group, run[0]);
+  }
+  group->unrefNoDelete();
+  return group;
+}
+
+// Names each node at or below `root` that Coin's conversion cannot carry over (and that
+// is no group, whose children speak for it), once per conversion.
+void StrictInventorRuns::reportUnconvertible(SoNode *root)
+{
+  if (reported.count(root))
+    return;
+  postOrder(
+      root,
+      [this](SoNode *n, std::vector<SoNode *> &out) {
+        if (!reported.count(n))
+          childNodes(n, out);
+      },
+      [this](SoNode *n) {
+        if (!reported.insert(n).second)
+          return;
+        if (!isVrmlClass(n) && !isConvertibleInventor(n) &&
+            !n->isOfType(SoProto::getClassTypeId()) &&
+            (!n->getChildren() || n->isOfType(SoWWWAnchor::getClassTypeId())))
+          report.leftOutNode(n);
+      });
+}
+
+} // namespace strictvrml

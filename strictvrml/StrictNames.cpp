@@ -1,0 +1,77 @@
+// The strict writer's naming.
+
+#include "StrictNames.h"
+
+#include <Inventor/misc/SoProtoInstance.h>
+#include <Inventor/nodes/SoNode.h>
+#include <vrml/VrmlHeldNodes.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace strictvrml {
+
+void nameLike(SoNode *copy, const SoNode *node)
+{
+  if (node->getName().getLength()) {
+    copy->setName(node->getName());
+    return;
+  }
+  SoProtoInstance *instance = SoProtoInstance::findProtoInstance(node);
+  if (instance && instance->getName().getLength())
+    copy->setName(instance->getName());
+}
+
+namespace {
+// A name as a VRML 2.0 identifier: Coin's names may hold characters VRML reserves.
+std::string vrmlIdentifier(const char *name)
+{
+  std::string s(name);
+  for (char &c : s)
+    if (c == '#' || c == ',' || c == '[' || c == ']')
+      c = '_';
+  return s;
+}
+} // namespace
+
+void nameUniquely(SoNode *result, const std::unordered_set<SoNode *> &routed)
+{
+  // The result in write order (fields first to last), with the number of references.
+  std::vector<SoNode *> order;
+  std::unordered_map<SoNode *, int> uses;
+  {
+    std::vector<SoNode *> stack{result};
+    uses[result] = 1;
+    while (!stack.empty()) {
+      SoNode *n = stack.back();
+      stack.pop_back();
+      order.push_back(n);
+      std::vector<SoNode *> held;
+      VrmlHeldNodes::append(n, held);
+      for (auto it = held.rbegin(); it != held.rend(); ++it)
+        if (uses[*it]++ == 0)
+          stack.push_back(*it);
+    }
+  }
+  std::unordered_set<std::string> taken;
+  for (SoNode *n : order)
+    if (n->getName().getLength())
+      taken.insert(n->getName().getString());
+  std::unordered_set<std::string> given;
+  std::unordered_map<std::string, int> serial;
+  for (SoNode *n : order) {
+    std::string name = n->getName().getString();
+    if (name.empty() && uses[n] < 2 && !routed.count(n))
+      continue;
+    std::string wanted = name.empty() ? "_" : vrmlIdentifier(name.c_str());
+    std::string unique = wanted;
+    while (given.count(unique) || (unique != name && taken.count(unique)) || unique == "_")
+      unique = wanted + "_" + std::to_string(++serial[wanted]);
+    given.insert(unique);
+    if (unique != name)
+      n->setName(SbName(unique.c_str()));
+  }
+}
+
+} // namespace strictvrml

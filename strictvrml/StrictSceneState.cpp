@@ -1,0 +1,88 @@
+// StrictSceneState: one callback traversal that notes the state at every node.
+
+#include "StrictSceneState.h"
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/elements/SoCoordinateElement.h>
+#include <Inventor/elements/SoCreaseAngleElement.h>
+#include <Inventor/elements/SoNormalElement.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <vrml/VrmlGeometry.h>
+
+namespace strictvrml {
+
+namespace {
+StrictSceneState::Material materialOf(SoCallbackAction *action)
+{
+  StrictSceneState::Material m;
+  action->getMaterial(m.ambient, m.diffuse, m.specular, m.emissive, m.shininess, m.transparency);
+  return m;
+}
+
+StrictSceneState::Shape shapeStateOf(SoState *state)
+{
+  StrictSceneState::Shape s;
+  s.coordinates = SoCoordinateElement::getInstance(state)->getNodeId();
+  s.normals = SoNormalElement::getInstance(state)->getNodeId();
+  s.normalBinding = SoNormalBindingElement::get(state);
+  s.materialBinding = SoMaterialBindingElement::get(state);
+  s.textureBinding = SoTextureCoordinateBindingElement::get(state);
+  SoShapeHintsElement::get(state, s.ordering, s.shapeType, s.faceType);
+  s.creaseAngle = SoCreaseAngleElement::get(state);
+  return s;
+}
+} // namespace
+
+void StrictSceneState::record(SoNode *root)
+{
+  SoCallbackAction cb;
+  // Every node: a run of Inventor siblings converted on its own starts with the material
+  // its first node finds (set by siblings or ancestors converted elsewhere).
+  cb.addPreCallback(
+      SoNode::getClassTypeId(),
+      [](void *data, SoCallbackAction *action, const SoNode *node) {
+        auto *self = static_cast<StrictSceneState *>(data);
+        SoNode *n = const_cast<SoNode *>(node);
+        self->materials.emplace(n, materialOf(action));
+        self->shapes.emplace(n, shapeStateOf(action->getState()));
+        self->byNodeId.emplace(n->getNodeId(), n);
+        return node->isOfType(VrmlGeometry::getClassTypeId()) ? SoCallbackAction::PRUNE
+                                                              : SoCallbackAction::CONTINUE;
+      },
+      this);
+  cb.addPreCallback(
+      SoSwitch::getClassTypeId(),
+      [](void *data, SoCallbackAction *action, const SoNode *node) {
+        auto *self = static_cast<StrictSceneState *>(data);
+        self->inheritedSwitch.emplace(const_cast<SoNode *>(node), action->getSwitch());
+        return SoCallbackAction::CONTINUE;
+      },
+      this);
+  cb.apply(root);
+}
+
+const StrictSceneState::Material *StrictSceneState::materialAt(SoNode *node) const
+{
+  auto it = materials.find(node);
+  return it == materials.end() ? NULL : &it->second;
+}
+
+const StrictSceneState::Shape *StrictSceneState::shapeAt(SoNode *node) const
+{
+  auto it = shapes.find(node);
+  return it == shapes.end() ? NULL : &it->second;
+}
+
+SoNode *StrictSceneState::nodeWithId(SbUniqueId id) const
+{
+  auto it = byNodeId.find(id);
+  return it == byNodeId.end() ? NULL : it->second;
+}
+
+int StrictSceneState::inheritedChoice(SoNode *sw) const
+{
+  auto it = inheritedSwitch.find(sw);
+  return it == inheritedSwitch.end() ? SO_SWITCH_NONE : it->second;
+}
+
+} // namespace strictvrml
