@@ -13,12 +13,10 @@
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLScript.h>
 #include <Inventor/VRMLnodes/SoVRMLText.h>
-#include <Inventor/fields/SoFieldData.h>
-#include <Inventor/fields/SoMFNode.h>
-#include <Inventor/fields/SoSFNode.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoFile.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <vrml/VrmlHeldNodes.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
@@ -48,21 +46,8 @@ void below(SoNode *node, std::vector<SoNode *> &out)
     for (int i = 0; kids && i < kids->getLength(); ++i)
       out.push_back((*kids)[i]);
   }
-  if (node->isOfType(SoVRMLScript::getClassTypeId()))
-    return;
-  const SoFieldData *fd = node->getFieldData();
-  for (int i = 0; fd && i < fd->getNumFields(); ++i) {
-    SoField *f = fd->getField(node, i);
-    if (f->isOfType(SoSFNode::getClassTypeId())) {
-      if (SoNode *n = static_cast<SoSFNode *>(f)->getValue())
-        out.push_back(n);
-    } else if (f->isOfType(SoMFNode::getClassTypeId())) {
-      SoMFNode *mf = static_cast<SoMFNode *>(f);
-      for (int k = 0; k < mf->getNum(); ++k)
-        if ((*mf)[k])
-          out.push_back((*mf)[k]);
-    }
-  }
+  if (!node->isOfType(SoVRMLScript::getClassTypeId()))
+    VrmlHeldNodes::append(node, out);
 }
 
 // Coin's VRML Text takes its fontStyle for a VRML FontStyle and reads the first family and
