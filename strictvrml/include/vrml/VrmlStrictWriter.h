@@ -1,6 +1,7 @@
 #pragma once
 // VrmlStrictWriter: writes a scene as VRML 2.0 that a plain VRML 2.0 reader understands.
 
+#include <vrml/VrmlExport.h>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -42,7 +43,7 @@ class SoOutput;
   thread with a stack sized for the scene's depth. A scene nested deeper than maxDepth is
   refused with an error.
 */
-class VrmlStrictWriter {
+class VRML_EXPORT VrmlStrictWriter {
 public:
   /// Nesting depth (nodes below nodes, through children and node fields) past which
   /// convert() and write() refuse a scene.

@@ -2,6 +2,7 @@
 // Start-up of the VRML node library, and the rule that tells its VRML classes.
 
 #include <Inventor/SoType.h>
+#include <vrml/VrmlExport.h>
 
 /*!
   Vrml::init() registers the library's classes with Coin's type system and makes the
@@ -10,7 +11,7 @@
   The node classes' initClass functions call it themselves when it has not been called,
   so the library's classes may be registered in any order.
 */
-class Vrml {
+class VRML_EXPORT Vrml {
 public:
   static void init(void);
   static bool isInitialized(void);

@@ -1,6 +1,7 @@
 #pragma once
 // VrmlBigStackThread: runs work on a thread with a stack of a given size.
 
+#include <vrml/VrmlExport.h>
 #include <cstddef>
 #include <functional>
 
@@ -11,7 +12,7 @@
   the work runs on a new thread while the calling thread blocks, so nothing runs
   concurrently and Coin's single scene-graph thread stays one at a time.
 */
-class VrmlBigStackThread {
+class VRML_EXPORT VrmlBigStackThread {
 public:
   /// Runs `work` on a new thread whose stack holds `stackBytes`, and returns when it has
   /// finished: 0 then. When no such thread can start, `work` does not run and the result

@@ -7,8 +7,9 @@
 #include <Inventor/fields/SoSFVec2f.h>
 #include <Inventor/nodes/SoNode.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
-class KdBMRenderOptions : public SoNode {
+class WTIV_EXPORT KdBMRenderOptions : public SoNode {
   typedef SoNode inherited;
   KD_NODE_HEADER(KdBMRenderOptions);
   KD_NODE_GUARD_HEADER();

@@ -14,6 +14,7 @@
 #include <vrml/VrmlGeometry.h>
 #include <vrml/VrmlSFNode.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
 class SoFieldSensor;
 class SoFont;
@@ -32,7 +33,7 @@ class VrmlText;
   holding the three forms, keeps it in step with its fields and hands every action to it.
   Search and write treat it as a leaf.
 */
-class KdTextGraph : public VrmlGeometry {
+class WTIV_EXPORT KdTextGraph : public VrmlGeometry {
   typedef VrmlGeometry inherited;
   KD_NODE_HEADER(KdTextGraph);
   KD_NODE_GUARD_HEADER();
@@ -64,7 +65,10 @@ public:
   SoSFBool renderAlternateImage; ///< render the alternate image instead of the text; default FALSE
   SoSFNode alternateRep;         ///< stored, read and written only; default NULL
 
-  /// Measures the hidden graph for computeBBox(); made by initClass(), never freed.
+  /// The class-wide action computeBBox() measures every text node's hidden graph with:
+  /// made by the first initClass(), never freed, and changed by computeBBox() only in its
+  /// viewport region. It serves one measurement at a time; a host that applies it must not
+  /// do so while a text node's computeBBox() runs, and must not delete or replace it.
   static SoGetBoundingBoxAction *bboxAction;
 
   // Font accessors. Each builds the hidden graph first. When `fontStyle` holds no

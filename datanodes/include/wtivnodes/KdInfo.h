@@ -4,8 +4,9 @@
 #include <Inventor/fields/SoSFString.h>
 #include <vrml/VrmlNode.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
-class KdInfo : public VrmlNode {
+class WTIV_EXPORT KdInfo : public VrmlNode {
   typedef VrmlNode inherited;
   KD_NODE_HEADER(KdInfo);
   KD_NODE_GUARD_HEADER();

@@ -2,6 +2,7 @@
 // VrmlNode: the base of every node of the VRML node library and of VRML nodes built on it.
 
 #include <Inventor/nodes/SoNode.h>
+#include <vrml/VrmlExport.h>
 #include <vrml/VrmlSubNode.h>
 
 class SoField;
@@ -14,7 +15,7 @@ class VrmlCountAction;
   its nodes: the kind of each field, which field connections are VRML routes, and which
   standard VRML node stands in for it in strict VRML output.
 */
-class VrmlNode : public SoNode {
+class VRML_EXPORT VrmlNode : public SoNode {
   typedef SoNode inherited;
   VRML_NODE_ABSTRACT_HEADER(VrmlNode);
 
@@ -43,6 +44,7 @@ public:
   /// every VRML node does on reading and writing without their being rebuilt.
   virtual void write(SoWriteAction *action) override;
 
+  // Defaults the library's interface names for its users; no code of the library calls them.
   virtual void notifyContainerOnly(void);
   virtual void adjustPathForTransparency(SoPath *path);
   virtual SbBool isValidChildOfGroup(void) const;
@@ -51,7 +53,8 @@ public:
   virtual SbBool shouldCopyFieldConnection(const SoField *field) const;
   virtual SbBool isOkayToAdd(const SoNode *child) const;
 
-  /// Kid-type bits: what kinds of child the node is ("geometry", "appearance", ...).
+  /// Kid-type bits: what kinds of child the node is ("geometry", "appearance", ...). Named by
+  /// the library's interface for its users; no code of the library reads them.
   uint32_t getKidType(void) const { return kidType; }
   SbBool hasKidType(uint32_t bits) const { return (bits & kidType) != 0; }
 

@@ -2,6 +2,7 @@
 // VrmlRouteHandOver: the routes and name a VrmlNode hands to the node that stands in for it
 // in strict VRML output, and how a writer takes them back.
 
+#include <vrml/VrmlExport.h>
 #include <Inventor/lists/SoFieldList.h>
 
 #include <vector>
@@ -24,7 +25,7 @@ class SoNode;
   node's name goes back to having none. The writer then finds every route on the node
   itself and writes it for whatever node it writes in the node's place.
 */
-class VrmlRouteHandOver {
+class VRML_EXPORT VrmlRouteHandOver {
 public:
   /// The node's half: re-targets every VRML route into or out of `from` so that it runs
   /// into or out of `to` instead, re-adding each with VrmlRoute::add(..., flag). Incoming

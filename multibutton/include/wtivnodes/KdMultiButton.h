@@ -12,6 +12,7 @@
 #include <Inventor/nodes/SoNode.h>
 #include <wtivnodes/KdButtonStrings.h>
 #include <wtivnodes/KdSubNode.h>
+#include <wtivnodes/WtivExport.h>
 
 class KdTextGraph;
 class SoAction;
@@ -26,7 +27,7 @@ class SoSensor;
 class SoSwitch;
 class SoTransform;
 
-class KdMultiButton : public SoNode {
+class WTIV_EXPORT KdMultiButton : public SoNode {
   typedef SoNode inherited;
   KD_NODE_HEADER(KdMultiButton);
   KD_NODE_GUARD_HEADER();
@@ -43,10 +44,13 @@ public:
   SoSFString alignment;  ///< "baseline": vertical extent from the font metrics; else the inked box
   SoSFFloat width;       ///< button width: output under "grow", input otherwise; default 1
   SoSFFloat height;      ///< button height: output under "grow", input otherwise; default 1
-  SoSFFloat aspectRatio; ///< target ratio for aspectFieldChangedCB; default 1
+  SoSFFloat aspectRatio; ///< the target ratio aspectFieldChangedCB shows a variant for, when a
+                         ///< host calls it (no sensor of the node watches it); default 1
   SoSFBool interpolate;  ///< stored and written only; default TRUE
   SoSFNode geometry;     ///< the button graph (a switch of variants, a transform); the only child
   SoSFNode attachTo;     ///< the content the button is laid out around; measured, never traversed
+
+  // ---- What a host uses, besides the fields: traversal, the child list, the layout ----
 
   // Traversal: every action that reaches the node sees the geometry graph only.
   virtual void doAction(SoAction *action) override;
@@ -62,10 +66,32 @@ public:
   virtual SoNode *getChild(int index) const;
   /// The layout pass: measures the content, sizes the button, picks and places the variant.
   virtual void reshape(void);
-  /// Does nothing: the button's shapes live in `geometry`.
+  /// Does nothing: the button's shapes live in `geometry`. No operation of the library
+  /// calls it; it stays as part of the node's interface to hosts.
   virtual void generatePrimitives(SoAction *action);
-  /// The zero box at the origin (not the empty box), centre (0, 0, 0).
+  /// The zero box at the origin (not the empty box), centre (0, 0, 0). No operation of the
+  /// library calls it; it stays as part of the node's interface to hosts.
   virtual void computeBBox(SoAction *action, SbBox3f &box, SbVec3f &center);
+
+  /// Builds the variant table: finds the switch and the transform (inserting one when the
+  /// graph has none) and measures the aspect ratio of every variant. The layout pass and
+  /// aspectFieldChangedCB build it on first need; a host may build it beforehand.
+  void sortChildren(void);
+  /// Shows the variant chosen for `aspectRatio`, writing `whichChild` even when unchanged.
+  /// The node attaches no sensor to it: a host calls it, or attaches it to a sensor of its
+  /// own (on `aspectRatio`, say), with the node as the data pointer.
+  static void aspectFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+
+  // The node's sensor callbacks, each with the node as its data pointer. The node's own
+  // sensors call them; a host may call them to run what a sensor would.
+  /// Runs a layout pass (width, height, alignment and the attached node).
+  static void fieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+  /// Makes attachedNodeSensor follow the node now held in `attachTo`.
+  static void attachToFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+  /// Makes the child list hold the node now held in `geometry`.
+  static void geometryFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
+
+  // ---- For the library's own tools and tests (the layout report); not for hosts ----
 
   /// What a layout pass measures of the content held in `attachTo`, before it sizes the
   /// button: the one place the layout and any report of it take these figures from.
@@ -87,10 +113,6 @@ public:
   /// Measures the content as a layout pass does. Returns FALSE, leaving `measure` at its
   /// defaults, when `attachTo` holds no node.
   SbBool measureContent(ContentMeasure &measure);
-
-  /// Builds the variant table: finds the switch and the transform (inserting one when the
-  /// graph has none) and measures the aspect ratio of every variant.
-  void sortChildren(void);
   /// The aspect ratio (width / height of its bounding box) the variant table keeps for one
   /// variant: NaN for a variant with an empty box, which the selection never picks.
   static float variantAspectRatio(SoNode *variant);
@@ -98,15 +120,6 @@ public:
   /// whose children are all traversed, in order (not a switch or a level of detail, which
   /// show one child at a time).
   static SbBool takesTransform(const SoNode *geometry);
-  /// Shows the variant chosen for `aspectRatio`, writing `whichChild` even when unchanged.
-  static void aspectFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
-
-  /// Runs a layout pass (width, height, alignment and the attached node).
-  static void fieldChangedCB(KdMultiButton *node, SoSensor *sensor);
-  /// Makes attachedNodeSensor follow the node now held in `attachTo`.
-  static void attachToFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
-  /// Makes the child list hold the node now held in `geometry`.
-  static void geometryFieldChangedCB(KdMultiButton *node, SoSensor *sensor);
 
 protected:
   virtual ~KdMultiButton();

@@ -2,6 +2,7 @@
 // VrmlRoute: the VRML routes of a scene, over Coin's field connections.
 
 #include <Inventor/SbBasic.h>
+#include <vrml/VrmlExport.h>
 
 class SoField;
 class SoFieldList;
@@ -12,7 +13,7 @@ class SoFieldList;
   VrmlNode at either end calls its internal wiring (VrmlNode::isVrmlRoute() answers FALSE)
   is not a route: it is never listed, and remove() is not meant for it.
 */
-class VrmlRoute {
+class VRML_EXPORT VrmlRoute {
 public:
   /// Appends to `list` the source field of every route into `field`.
   static void getIncoming(const SoField *field, SoFieldList &list);

@@ -5,6 +5,7 @@
 #include <Inventor/actions/SoAction.h>
 #include <Inventor/actions/SoSubAction.h>
 #include <map>
+#include <vrml/VrmlExport.h>
 
 class VrmlNode;
 
@@ -18,7 +19,7 @@ class VrmlNode;
   Its enabled-element list and method table are public class statics, so that node
   classes can enable the elements their traversal needs.
 */
-class VrmlCountAction : public SoAction {
+class VRML_EXPORT VrmlCountAction : public SoAction {
   typedef SoAction inherited;
 
 public:

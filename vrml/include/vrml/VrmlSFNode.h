@@ -3,13 +3,14 @@
 
 #include <Inventor/fields/SoSFNode.h>
 #include <Inventor/fields/SoSubField.h>
+#include <vrml/VrmlExport.h>
 
 /*!
   An SoSFNode in every respect (reading, writing, copying, notification), with its own
   field type so that VRML nodes can say "this field holds a VRML node". getRealValue()
   gives the node that the value stands for; a plain node stands for itself.
 */
-class VrmlSFNode : public SoSFNode {
+class VRML_EXPORT VrmlSFNode : public SoSFNode {
   typedef SoSFNode inherited;
   SO_SFIELD_CONSTRUCTOR_HEADER(VrmlSFNode);
   SO_SFIELD_REQUIRED_HEADER(VrmlSFNode);

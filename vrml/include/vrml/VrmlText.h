@@ -4,6 +4,7 @@
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoMFString.h>
 #include <Inventor/misc/SoChildList.h>
+#include <vrml/VrmlExport.h>
 #include <vrml/VrmlGeometry.h>
 #include <vrml/VrmlSFNode.h>
 
@@ -19,7 +20,7 @@ class SoSensor;
   box is the box of the triangles that text draws, kept until a field changes.
   Written as "Text".
 */
-class VrmlText : public VrmlGeometry {
+class VRML_EXPORT VrmlText : public VrmlGeometry {
   typedef VrmlGeometry inherited;
   VRML_NODE_HEADER(VrmlText);
 

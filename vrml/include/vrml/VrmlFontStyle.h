@@ -2,6 +2,7 @@
 // VrmlFontStyle: the VRML 2.0 FontStyle node of the library.
 
 #include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
+#include <vrml/VrmlExport.h>
 
 /*!
   Coin's VRML FontStyle, under the library's own type so that nodes can tell it from
@@ -9,7 +10,7 @@
   "VRMLFontStyle" in Inventor files (see getFileFormatName), and has the fields and
   defaults of Coin's SoVRMLFontStyle; Coin's VRML Text renders with it.
 */
-class VrmlFontStyle : public SoVRMLFontStyle {
+class VRML_EXPORT VrmlFontStyle : public SoVRMLFontStyle {
   typedef SoVRMLFontStyle inherited;
 
 public:

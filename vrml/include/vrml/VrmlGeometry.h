@@ -3,6 +3,7 @@
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbVec3f.h>
+#include <vrml/VrmlExport.h>
 #include <vrml/VrmlNode.h>
 
 class SoDetail;
@@ -15,7 +16,7 @@ class SoPickedPoint;
   and lines through generatePrimitives(); its bounding-box and callback traversals call
   those two, so a subclass that fills them in measures and collects like a shape.
 */
-class VrmlGeometry : public VrmlNode {
+class VRML_EXPORT VrmlGeometry : public VrmlNode {
   typedef VrmlNode inherited;
   VRML_NODE_ABSTRACT_HEADER(VrmlGeometry);
 
@@ -30,6 +31,7 @@ public:
   virtual void getBoundingBox(SoGetBoundingBoxAction *action) override;
   virtual void callback(SoCallbackAction *action) override;
 
+  // Defaults the library's interface names for its users; no code of the library calls them.
   virtual SbBool shouldGLRender(SoGLRenderAction *action);
   virtual SbBool ignoresLight(void) const;
   virtual uint32_t getContainerFlags(void) const;

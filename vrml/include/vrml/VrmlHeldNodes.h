@@ -1,6 +1,7 @@
 #pragma once
 // VrmlHeldNodes: the nodes a node holds in its node fields.
 
+#include <vrml/VrmlExport.h>
 #include <vector>
 
 class SoNode;
@@ -12,7 +13,7 @@ class SoNode;
   from here, in the order the fields are declared and, within an SoMFNode, in index
   order, so walks agree on what lies below a node.
 */
-class VrmlHeldNodes {
+class VRML_EXPORT VrmlHeldNodes {
 public:
   /// Appends to `out` every node that `node` holds in an SoSFNode or SoMFNode field, in
   /// field order; a field holding NULL adds nothing. A node held twice is appended twice.

@@ -2,6 +2,7 @@
 // KdSceneSearch: the first node of a type that normal traversal of a graph reaches.
 
 #include <Inventor/SoType.h>
+#include <wtivnodes/WtivExport.h>
 
 class SoNode;
 class SoSearchAction;
@@ -15,7 +16,7 @@ class SoSearchAction;
   The node is the tail of the search's full path: the public path stops at a node that hides
   its children (a VRML Shape), which is not the node searched for.
 */
-class KdSceneSearch {
+class WTIV_EXPORT KdSceneSearch {
 public:
   /// The first node of `type` below (or at) `root`; NULL when there is none or `root` is
   /// NULL. `search`, when given, is an action the caller keeps for many searches: it is
