@@ -1,11 +1,11 @@
 #pragma once
 // VrmlStrictWriter: writes a scene as VRML 2.0 that a plain VRML 2.0 reader understands.
 
-#include <vrml/VrmlExport.h>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+#include <vrml/VrmlExport.h>
 
 class SoNode;
 class SoOutput;

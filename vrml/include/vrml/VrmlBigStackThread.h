@@ -1,9 +1,9 @@
 #pragma once
 // VrmlBigStackThread: runs work on a thread with a stack of a given size.
 
-#include <vrml/VrmlExport.h>
 #include <cstddef>
 #include <functional>
+#include <vrml/VrmlExport.h>
 
 /*!
   Coin's traversals, reader, writer and destructors recurse once per level of nesting, so

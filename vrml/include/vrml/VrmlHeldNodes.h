@@ -1,8 +1,8 @@
 #pragma once
 // VrmlHeldNodes: the nodes a node holds in its node fields.
 
-#include <vrml/VrmlExport.h>
 #include <vector>
+#include <vrml/VrmlExport.h>
 
 class SoNode;
 

@@ -2,8 +2,8 @@
 // VrmlRouteHandOver: the routes and name a VrmlNode hands to the node that stands in for it
 // in strict VRML output, and how a writer takes them back.
 
-#include <vrml/VrmlExport.h>
 #include <Inventor/lists/SoFieldList.h>
+#include <vrml/VrmlExport.h>
 
 #include <vector>
 
