@@ -10,7 +10,7 @@
 
 #include <vrml/Vrml.h>
 
-namespace kdscene {
+namespace wtivhost {
 
 SceneOutput *SceneOutput::active = nullptr;
 
@@ -233,4 +233,4 @@ void SceneOutput::indent(void)
   SoOutput::indent();
 }
 
-} // namespace kdscene
+} // namespace wtivhost

@@ -1,5 +1,5 @@
 #pragma once
-// The layout pass a host runs over a scene it has read.
+// A walk to every node of some types, for the layout pass and the layout report.
 
 #include <Inventor/SoType.h>
 #include <functional>
@@ -8,15 +8,7 @@
 class SoNode;
 class SoPath;
 
-namespace kdscene {
-
-/// Runs a layout pass (reshape) of every KdMultiButton below root, hidden children
-/// included, then processes the delay queue until no pass is pending (at most 100 rounds).
-void layOutScene(SoNode *root);
-
-/// Processes the delay queue until no layout pass is pending (at most 100 rounds): what
-/// follows a host's own reshape() of a button.
-void processLayoutQueue();
+namespace wtivhost {
 
 /// Calls `visit` for every node of one of `types` (derived types too) below root, in the
 /// order a search with searchingAll finds them (a node once for every path to it), with
@@ -25,4 +17,4 @@ void processLayoutQueue();
 void forEachOfType(SoNode *root, const std::vector<SoType> &types,
                    const std::function<void(const SoPath *path)> &visit);
 
-} // namespace kdscene
+} // namespace wtivhost

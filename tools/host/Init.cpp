@@ -1,4 +1,4 @@
-#include "Toolkit.h"
+#include <wtivhost/Init.h>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInteraction.h>
@@ -8,8 +8,9 @@
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
-namespace kdscene {
-void initToolkit()
+namespace wtivhost {
+
+void init()
 {
   static bool done = false;
   if (done)
@@ -26,4 +27,5 @@ void initToolkit()
   KdTextGraph::initClass();
   KdMultiButton::initClass();
 }
-} // namespace kdscene
+
+} // namespace wtivhost

@@ -1,5 +1,5 @@
 #pragma once
-// The output kdscene writes Inventor and VRML 2.0 files through: names and values come
+// The output the host library writes Inventor and VRML 2.0 files through: names and values come
 // back as they were when the file is read.
 
 #include <Inventor/SoOutput.h>
@@ -11,7 +11,7 @@ class SbString;
 class SoAction;
 class SoNode;
 
-namespace kdscene {
+namespace wtivhost {
 
 /*!
   An SoOutput that mends, as Coin's writer writes, two things that would not read back:
@@ -80,4 +80,4 @@ private:
   std::vector<signed char> byType;   // per type key: 1 renamed, 0 not, -1 not asked yet
 };
 
-} // namespace kdscene
+} // namespace wtivhost

@@ -3,9 +3,15 @@
 // KdTextGraph its form, lines and font metrics. Printed as text for people or as one JSON
 // document for scripts and tests.
 
-#include "LayoutReport.h"
-#include "SceneLayout.h"
+#include <wtivhost/LayoutReport.h>
 
+#include "NodeNames.h"
+#include "NodeWalk.h"
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbMatrix.h>
+#include <Inventor/SbRotation.h>
+#include <Inventor/SbVec3f.h>
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoFullPath.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
@@ -28,9 +34,46 @@
 #include <set>
 #include <sstream>
 
-namespace kdscene {
+namespace wtivhost {
 
 namespace {
+
+struct TextReport {
+  std::string name; ///< DEF name, or the node's path when unnamed
+  std::string path; ///< the path by which the report found the node
+  int textType = 0;
+  std::string form; ///< "vrml-text", "solid-text", "alternate-image" or "none"
+  std::vector<std::string> lines;
+  float fontSize = 0, spacing = 0;
+  std::string justify;                 ///< the first justification, as the layout reads it
+  std::vector<std::string> justifyAll; ///< every value of the FontStyle's justify
+  std::string family, style, fontName;
+  bool beveled = false, rendersImage = false;
+  SbBox3f box; ///< the node's own bounding box
+  /// What the text is measured with other than its fields say; empty when all is well.
+  std::vector<std::string> warnings;
+};
+struct ButtonReport {
+  std::string name;
+  std::string path;
+  std::string policy, alignment;
+  float leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0; ///< in font sizes
+  float fontSize = 0; ///< the length a margin of 1 stands for
+  float width = 0, height = 0;
+  int variant = -1; ///< whichChild of the button's variant switch; -1 when it has none
+  int variants = 0; ///< children of that switch
+  std::vector<float> variantAspects; ///< width / height of each variant's own box
+  bool hasTransform = false;
+  SbVec3f translation, scaleFactor; ///< what the button transform holds
+  SbRotation rotation;
+  SbMatrix transform;
+  SbBox3f inked;    ///< bounding box of the attached content
+  SbBox3f measured; ///< the content box the layout sizes the button to
+  bool hasContent = false;
+  std::string contentText; ///< name of the first KdTextGraph in the content, "" for none
+  /// Why the layout cannot use the button, or what it made do with; empty when all is well.
+  std::vector<std::string> warnings;
+};
 
 // The last node of a path. The public tail stops at a node that hides its children (a VRML
 // Shape holding a text graph as its geometry); the full path goes on to the node found.
@@ -107,9 +150,7 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
   // A fontStyle that holds some other node is read as a default font style.
   SoNode *style = text->fontStyle.getRealValue();
   if (style && !style->isOfType(VrmlFontStyle::getClassTypeId())) {
-    std::string type = style->getTypeId().getName().getString();
-    if (type.size() > 4 && (type.rfind("VRML", 0) == 0 || type.rfind("Vrml", 0) == 0))
-      type = type.substr(4);
+    const std::string type = fileTypeName(style->getTypeId());
     const char *article = std::string("AEIOU").find(type[0]) != std::string::npos ? "an " : "a ";
     r.warnings.push_back("fontStyle holds " + (article + type) +
                          ", not a FontStyle; measured with a default FontStyle");
@@ -281,8 +322,8 @@ void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &se
   }
 }
 
-} // namespace
-
+// Every KdMultiButton and KdTextGraph in the scene, in traversal order (each node once,
+// however often it is used), and the text nodes reached only through a button's attachTo.
 void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
                     std::vector<TextReport> &texts)
 {
@@ -293,25 +334,6 @@ void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
   for (size_t i = 0; i < nodes.size(); ++i)
     if (SoNode *content = nodes[i]->attachTo.getValue())
       collectFrom(content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
-}
-
-std::string formatWarnings(const std::vector<ButtonReport> &buttons, const std::string &command)
-{
-  std::string out;
-  for (const ButtonReport &b : buttons)
-    for (const std::string &w : b.warnings)
-      out += "kdscene " + command + ": warning: button " + b.name + ": " + w + "\n";
-  return out;
-}
-
-std::string formatWarnings(const std::vector<ButtonReport> &buttons,
-                           const std::vector<TextReport> &texts, const std::string &command)
-{
-  std::string out = formatWarnings(buttons, command);
-  for (const TextReport &t : texts)
-    for (const std::string &w : t.warnings)
-      out += "kdscene " + command + ": warning: text " + t.name + ": " + w + "\n";
-  return out;
 }
 
 std::string formatText(const std::vector<ButtonReport> &buttons,
@@ -369,8 +391,6 @@ std::string formatText(const std::vector<ButtonReport> &buttons,
     out << "no buttons or text nodes\n";
   return out.str();
 }
-
-namespace {
 
 // The report's JSON document: keys in the order written, numbers held as float so that each
 // is printed with the fewest digits that read back to the same float.
@@ -541,8 +561,6 @@ Json textJson(const TextReport &t)
   return e;
 }
 
-} // namespace
-
 std::string formatJson(const std::vector<ButtonReport> &buttons,
                        const std::vector<TextReport> &texts)
 {
@@ -557,4 +575,23 @@ std::string formatJson(const std::vector<ButtonReport> &buttons,
   return restoreStrayBytes(doc.dump(2)) + "\n";
 }
 
-} // namespace kdscene
+} // namespace
+
+LayoutReport layoutReport(SoNode *root, ReportFormat format)
+{
+  std::vector<ButtonReport> buttons;
+  std::vector<TextReport> texts;
+  collectReports(root, buttons, texts);
+  LayoutReport out;
+  out.report =
+      format == ReportFormat::Json ? formatJson(buttons, texts) : formatText(buttons, texts);
+  for (const ButtonReport &b : buttons)
+    for (const std::string &w : b.warnings)
+      out.warnings.push_back("button " + b.name + ": " + w);
+  for (const TextReport &t : texts)
+    for (const std::string &w : t.warnings)
+      out.warnings.push_back("text " + t.name + ": " + w);
+  return out;
+}
+
+} // namespace wtivhost
