@@ -342,8 +342,17 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
     notify.push_back(button->enableNotify(FALSE));
     button->unheardChange = FALSE;
   }
-  for (KdMultiButton *button : batch)
+  // The passes' own writes of width and height would each put the button's sensor on the
+  // field into the delay queue, for a pass that changes nothing; Coin inserts each by a scan
+  // of the queue, so a batch of N buttons would cost N^2. The sensors are held off for
+  // their own button's pass.
+  for (KdMultiButton *button : batch) {
+    button->widthSensor->detach();
+    button->heightSensor->detach();
     button->reshape(); // takes it out of the read-time pass's list too
+    button->widthSensor->attach(&button->width);
+    button->heightSensor->attach(&button->height);
+  }
   // The changes are heard now, inner buttons first: the notification of each stops at the
   // next button of the batch above it, still held, which is then touched in turn if it
   // changed too.

@@ -2,11 +2,7 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInteraction.h>
-#include <vrml/Vrml.h>
-#include <wtivnodes/KdBMRenderOptions.h>
-#include <wtivnodes/KdInfo.h>
-#include <wtivnodes/KdMultiButton.h>
-#include <wtivnodes/KdTextGraph.h>
+#include <wtivnodes/wtivnodes.h>
 
 namespace wtivhost {
 
@@ -21,11 +17,7 @@ void init()
   // makes their names known to the reader, and scene files use them (ShapeKit, AntiSquish,
   // the draggers' default geometry).
   SoInteraction::init();
-  Vrml::init();
-  KdInfo::initClass();
-  KdBMRenderOptions::initClass();
-  KdTextGraph::initClass();
-  KdMultiButton::initClass();
+  wtivnodes::init();
 }
 
 } // namespace wtivhost

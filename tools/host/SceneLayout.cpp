@@ -13,18 +13,10 @@ namespace wtivhost {
 
 void layOutScene(SoNode *root)
 {
-  std::vector<KdMultiButton *> buttons;
-  forEachOfType(root, {KdMultiButton::getClassTypeId()}, [&buttons](const SoPath *path) {
-    buttons.push_back(
-        static_cast<KdMultiButton *>(static_cast<const SoFullPath *>(path)->getTail()));
-  });
-  for (KdMultiButton *button : buttons) {
-    button->reshape();
-    // The delay-queue passes this pass scheduled run now: Coin inserts each delay sensor
-    // into a sorted queue by a linear scan, so letting 2N of them pile up before running
-    // any would make the layout of N buttons quadratic.
-    processLayoutQueue();
-  }
+  // Every button held anywhere in the scene, inner buttons first, in one batch (what a plain
+  // Coin host gets from the read-time pass); then whatever the passes left in the queue.
+  KdMultiButton::reshapeAll(root);
+  processLayoutQueue();
 }
 
 void processLayoutQueue()
