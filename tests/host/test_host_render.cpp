@@ -13,6 +13,7 @@
 
 #include "HostTest.h"
 #include "PngImage.h"
+#include "SceneIO.h"
 #include "ToolRun.h"
 
 using namespace hosttest;
@@ -217,5 +218,93 @@ TEST_F(HostRender, PngHoldsThePixelsKdsceneWrites)
 
   const wtivhost::WriteResult nowhere = wtivhost::writePng(image, tmp.path("no/such/dir.png"));
   EXPECT_TRUE(has(nowhere.error, "no/such/dir.png")) << nowhere.error;
+  root->unref();
+}
+
+namespace {
+// How many pixels of the image are mostly red: what the scenes below draw in red.
+int redPixels(const wtivhost::RenderResult &image)
+{
+  int n = 0;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) {
+      const unsigned char *p = pixel(image, x, y);
+      n += p[0] > 100 && p[1] < 80 && p[2] < 80;
+    }
+  return n;
+}
+} // namespace
+
+// The view a render looks through, scene by scene, against a twin that shows the same thing
+// plainly: the first of two cameras (a later one set the view again), a VRML Viewpoint that
+// gives no position (VRML puts it at 0 0 10), and a text drawn as its alternate image, whose
+// image has depth (the clipping planes were fitted to the flat text and cut it away).
+TEST_F(HostRender, LooksThroughWhatTheSceneAsksAndClipsNothingItDraws)
+{
+  const std::string red = "Material { diffuseColor 1 0 0 emissiveColor 0.6 0 0 } ";
+  struct Row {
+    const char *name;
+    std::string scene, twin;
+  };
+  const std::vector<Row> rows = {
+      {"the first of two cameras",
+       kIv +
+           "Separator { PerspectiveCamera { position 0 0 10 } PerspectiveCamera { position 0 0 "
+           "40 } " +
+           red + "Cube { } }",
+       kIv + "Separator { PerspectiveCamera { position 0 0 10 } " + red + "Cube { } }"},
+      {"a Viewpoint with no position",
+       std::string(kVrml2Header) +
+           "\nViewpoint { description \"no position\" }\nShape { appearance "
+           "Appearance { material Material { diffuseColor 1 0 0 "
+           "emissiveColor 0.6 0 0 } } geometry Box { } }",
+       std::string(kVrml2Header) +
+           "\nViewpoint { position 0 0 10 }\nShape { appearance Appearance { "
+           "material Material { diffuseColor 1 0 0 emissiveColor 0.6 0 0 } } "
+           "geometry Box { } }"},
+      {"a text drawn as its image, the image with depth",
+       kIv +
+           "Separator { OrthographicCamera { position 0 0 10 height 4 } KdTextGraph { string "
+           "\"flat\" fontStyle FontStyle { size 0.5 } renderAlternateImage TRUE "
+           "alternateImage Separator { " +
+           red + "Cube { width 2 height 1 depth 1 } } } }",
+       kIv + "Separator { OrthographicCamera { position 0 0 10 height 4 } " + red +
+           "Cube { width 2 height 1 depth 1 } }"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    wtivhost::RenderRequest request;
+    request.width = request.height = 64;
+    request.samples = 1;
+    SoSeparator *scene = read(row.scene);
+    SoSeparator *twin = read(row.twin);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(twin, nullptr);
+    const wtivhost::RenderResult a = wtivhost::renderScene(scene, request);
+    const wtivhost::RenderResult b = wtivhost::renderScene(twin, request);
+    ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
+    EXPECT_GT(redPixels(b), 100) << "the twin shows its red shape";
+    EXPECT_NEAR(redPixels(a), redPixels(b), redPixels(b) / 50 + 2);
+    scene->unref();
+    twin->unref();
+  }
+}
+
+// A drop shadow asked for on a black background cannot show, and the render says so.
+TEST_F(HostRender, AShadowOnBlackIsWarnedOf)
+{
+  SoSeparator *root = read(kIv + "Separator { KdBMRenderOptions { shadowOn TRUE } Cube { } }");
+  ASSERT_NE(root, nullptr);
+  for (const bool black : {true, false}) {
+    wtivhost::RenderRequest request;
+    request.width = request.height = 32;
+    request.samples = 1;
+    if (!black)
+      request.background = SbColor(0.5f, 0.5f, 0.5f);
+    const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
+    ASSERT_TRUE(image.ok()) << image.error;
+    EXPECT_EQ(has(joined(image.warnings), "cannot show on a black background"), black)
+        << joined(image.warnings);
+  }
   root->unref();
 }

@@ -10,6 +10,7 @@ prefix="$work/prefix"
 fail() { echo "FAIL: $*"; exit 1; }
 for h in wtivnodes/KdInfo.h wtivnodes/KdBMRenderOptions.h wtivnodes/KdSubNode.h \
          wtivnodes/KdTextGraph.h wtivnodes/KdMultiButton.h wtivnodes/KdButtonStrings.h \
+         wtivnodes/wtivnodes.h wtivnodes/WtivExport.h \
          vrml/Vrml.h vrml/VrmlNode.h vrml/VrmlGeometry.h vrml/VrmlFontStyle.h vrml/VrmlSFNode.h \
          vrml/VrmlCountAction.h vrml/VrmlText.h vrml/VrmlRoute.h vrml/VrmlStrictWriter.h \
          wtivhost/Init.h wtivhost/SceneReader.h wtivhost/SceneLayout.h wtivhost/LayoutReport.h \
@@ -45,4 +46,13 @@ PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs wtivhost > "$work
 "$WTIV_CXX" -std=c++17 "$WTIV_HOST_SRC/main.cpp" -o "$work/wtivhost-pc" $(cat "$work/pc.txt") \
   || fail "host build with pkg-config flags: $(cat "$work/pc.txt")"
 LD_LIBRARY_PATH="$libdir" "$work/wtivhost-pc" || fail "host program (pkg-config)"
+# 3. The example C++ host of examples/host, as a user builds it against the package.
+"$WTIV_CMAKE" -S "$WTIV_EXAMPLE_SRC" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$WTIV_CXX" > "$work/example-config.log" || { cat "$work/example-config.log"; fail "example configure"; }
+"$WTIV_CMAKE" --build "$work/example" > "$work/example-build.log" || { cat "$work/example-build.log"; fail "example build"; }
+LD_LIBRARY_PATH="$libdir" "$work/example/example_host" "$WTIV_EXAMPLE_SCENE" "$work/example.png" \
+  "$work/example.iv" > "$work/example.out" || { cat "$work/example.out"; fail "example host"; }
+grep -q 'button around "Built in code"' "$work/example.out" || fail "example host reported no button"
+[ -s "$work/example.png" ] || fail "example host wrote no PNG"
+grep -q 'Built in code' "$work/example.iv" || fail "example host wrote no scene"
 echo "install check passed"

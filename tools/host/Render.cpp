@@ -207,6 +207,11 @@ RenderResult renderScene(SoNode *root, const RenderRequest &request)
   root->ref();
   RenderOptions options = renderOptions(root, request);
   result.warnings = std::move(options.warnings);
+  // The shadow darkens the background under the scene: on black there is nothing to darken.
+  const SbColor &bg = request.background;
+  if (options.shadowOn && bg[0] < 0.05f && bg[1] < 0.05f && bg[2] < 0.05f)
+    result.warnings.push_back("the drop shadow cannot show on a black background; give the "
+                              "render a lighter one (kdscene: --background COLOR)");
   HeadlessRenderer &renderer = processRenderer();
   if (renderer.init(&result.error)) {
     result.samples = fitSamples(options, HeadlessRenderer::maxSamples(), result.warnings);

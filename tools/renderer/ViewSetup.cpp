@@ -15,6 +15,8 @@
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/lists/SoActionMethodList.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -23,7 +25,9 @@
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <vector>
 #include <wtivnodes/KdSceneSearch.h>
+#include <wtivnodes/KdTextGraph.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,10 +117,56 @@ SbMatrix modelMatrixAt(SoPath *path, const SbViewportRegion &vp)
   return matrixAction.getMatrix();
 }
 
-// The world-space bounding box of root; empty when it draws nothing.
+// A bounding-box action that measures what a render draws. A text node set to render its
+// alternate image keeps the text's box for every other action (a button is sized to the
+// text), but a render draws the image: the clipping planes and a fitted camera must hold
+// the image, or it is clipped away (an image with depth comes out black or not at all).
+class DrawnBoundsAction : public SoGetBoundingBoxAction {
+public:
+  explicit DrawnBoundsAction(const SbViewportRegion &vp) : SoGetBoundingBoxAction(vp)
+  {
+    static SoActionMethodList *methods = [] {
+      SoActionMethodList *list =
+          new SoActionMethodList(SoGetBoundingBoxAction::getClassActionMethods());
+      list->addMethod(KdTextGraph::getClassTypeId(), textS);
+      return list;
+    }();
+    this->traversalMethods = methods;
+    // Separator caches hold what plain bounding-box actions measured (the text's box): a
+    // reset path that no traversal reaches keeps them from being read or built here.
+    static SoPath *never = [] {
+      SoPath *path = new SoPath(new SoInfo);
+      path->ref();
+      return path;
+    }();
+    this->setResetPath(never, TRUE, SoGetBoundingBoxAction::BBOX);
+  }
+
+private:
+  static void textS(SoAction *action, SoNode *node)
+  {
+    KdTextGraph *text = static_cast<KdTextGraph *>(node);
+    SoNode *image = text->alternateImage.getValue();
+    static std::vector<const SoNode *> inside; // images being measured: one may hold its text
+    const bool drawsImage = !text->renderAlternateImage.isIgnored() &&
+                            text->renderAlternateImage.getValue() && image != NULL;
+    if (drawsImage && std::find(inside.begin(), inside.end(), node) == inside.end()) {
+      inside.push_back(node);
+      action->getState()->push();
+      action->traverse(image);
+      action->getState()->pop();
+      inside.pop_back();
+      return;
+    }
+    (*SoGetBoundingBoxAction::getClassActionMethods())[SoNode::getActionMethodIndex(
+        node->getTypeId())](action, node);
+  }
+};
+
+// The world-space box of what a render of root draws; empty when it draws nothing.
 SbXfBox3f boundsOf(SoNode *root, const SbViewportRegion &vp)
 {
-  SoGetBoundingBoxAction bbox(vp);
+  DrawnBoundsAction bbox(vp);
   bbox.apply(root);
   return bbox.getXfBoundingBox();
 }
@@ -265,14 +315,20 @@ PreparedView prepareView(SoNode *scene, const SbViewportRegion &vp, bool viewAll
   if (sceneCamera) {
     view.camera = sceneCamera;
     view.source = ViewSource::SceneCamera;
+    // Any later camera would set the view again over the first: the render looks through
+    // the first alone, as a VRML viewer binds the first Viewpoint.
+    view.exclusive = true;
   } else if (viewpointPath) {
     // The Viewpoint's place in world space: its own position and orientation, then the
     // transforms above it.
     SoVRMLViewpoint *viewpoint =
         static_cast<SoVRMLViewpoint *>(static_cast<SoFullPath *>(viewpointPath)->getTail());
     SbMatrix placement;
-    placement.setTransform(viewpoint->position.getValue(), viewpoint->orientation.getValue(),
-                           SbVec3f(1, 1, 1));
+    // VRML 97 puts a Viewpoint that gives no position at 0 0 10; Coin's field default is the
+    // origin.
+    const SbVec3f position = viewpoint->position.isDefault() ? SbVec3f(0.0f, 0.0f, 10.0f)
+                                                             : viewpoint->position.getValue();
+    placement.setTransform(position, viewpoint->orientation.getValue(), SbVec3f(1, 1, 1));
     placement.multRight(modelMatrixAt(viewpointPath, vp));
     viewpointPath->unref();
     SbVec3f translation, scale;

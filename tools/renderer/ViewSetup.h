@@ -35,8 +35,9 @@ struct PreparedView {
   SoSeparator *root = nullptr; ///< holds the scene; referenced once, the caller unrefs it
   SoCamera *camera = nullptr;  ///< the camera that shows the view (inside root)
   ViewSource source = ViewSource::Fitted;
-  /// TRUE when the scene's own cameras must be passed over (HeadlessRenderer::setViewCamera):
-  /// the view was asked to ignore them.
+  /// TRUE when the scene's other cameras must be passed over (HeadlessRenderer::setViewCamera):
+  /// the view was asked to ignore them all, or it looks through the first and a later one
+  /// would set the view again.
   bool exclusive = false;
 };
 

@@ -1,0 +1,23 @@
+# Runs the example host on SCENE and checks what it made in OUT: a PNG file and an Inventor
+# file that holds the text built in code, and a report of the laid-out button.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${EXAMPLE} ${SCENE} ${OUT}/scene.png ${OUT}/scene.iv
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "example_host exited ${status}: ${out}${err}")
+endif()
+if(NOT out MATCHES "button around \"Built in code\": ([0-9.]+) x ([0-9.]+)")
+  message(FATAL_ERROR "no button report: ${out}")
+endif()
+if(NOT CMAKE_MATCH_1 GREATER 5 OR NOT CMAKE_MATCH_2 GREATER 1)
+  message(FATAL_ERROR "the button built in code was not laid out around its text: ${out}")
+endif()
+file(READ ${OUT}/scene.png head LIMIT 8 HEX)
+if(NOT head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "scene.png is not a PNG file")
+endif()
+file(READ ${OUT}/scene.iv written)
+if(NOT written MATCHES "Built in code" OR NOT written MATCHES "KdMultiButton")
+  message(FATAL_ERROR "scene.iv lacks the nodes built in code")
+endif()
