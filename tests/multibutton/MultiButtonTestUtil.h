@@ -13,6 +13,7 @@
 #include <string>
 #include <wtivnodes/KdMultiButton.h>
 
+#include "CountingButton.h"
 #include "FieldCompare.h"
 #include "SceneIO.h"
 #include "TestNodes.h"

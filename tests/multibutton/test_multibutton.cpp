@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "CountingButton.h"
 #include "MultiButtonTestUtil.h"
 
 using namespace mbtest;

@@ -15,6 +15,7 @@
 #include <vector>
 #include <wtivnodes/KdTextGraph.h>
 
+#include "CountingButton.h"
 #include "MultiButtonTestUtil.h"
 
 using namespace mbtest;

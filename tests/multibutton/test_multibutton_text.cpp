@@ -9,6 +9,7 @@
 #include <vrml/VrmlFontStyle.h>
 #include <wtivnodes/KdTextGraph.h>
 
+#include "CountingButton.h"
 #include "MultiButtonTestUtil.h"
 
 using namespace mbtest;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingButton.h"
 #include "SceneIO.h"
 #include "TestNodes.h"
 

@@ -1,5 +1,8 @@
 #include "TestNodes.h"
 
+#include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdSceneSearch.h>
+
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -10,13 +13,7 @@ namespace wtivtest {
 
 SoNode *findFirst(SoNode *root, SoType type)
 {
-  if (!root)
-    return nullptr;
-  SoSearchAction search;
-  search.setType(type, TRUE);
-  search.setInterest(SoSearchAction::FIRST);
-  search.apply(root);
-  return search.getPath() ? search.getPath()->getTail() : nullptr;
+  return KdSceneSearch::firstOfType(root, type);
 }
 
 void layOutButtons(SoNode *root)

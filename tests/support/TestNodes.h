@@ -1,11 +1,13 @@
 #pragma once
-// Nodes in tests: a holder of one reference, a button that counts its layout passes, the
-// bounding box of a graph, the first node of a type and the layout a host runs after reading.
+// Nodes in tests: a holder of one reference, the bounding box of a graph, the first node of
+// a type and the layout a host runs after reading. (CountingButton.h: a button that counts
+// its layout passes, kept apart so that a change of KdMultiButton.h rebuilds only the tests
+// that use the button.)
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoType.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <wtivnodes/KdMultiButton.h>
 
 namespace wtivtest {
 
@@ -35,17 +37,6 @@ private:
   T *n;
 };
 
-/// A button that counts how often a layout pass is asked for (nested ones included).
-class CountingButton : public KdMultiButton {
-public:
-  int passes = 0;
-  void reshape(void) override
-  {
-    ++passes;
-    KdMultiButton::reshape();
-  }
-};
-
 /// The bounding box of a graph. The viewport matters only to what is sized in pixels on the
 /// screen (Coin's 2D text and images).
 inline SbBox3f boxOf(SoNode *node, const SbViewportRegion &viewport = SbViewportRegion(1, 1))
@@ -55,8 +46,10 @@ inline SbBox3f boxOf(SoNode *node, const SbViewportRegion &viewport = SbViewport
   return bba.getBoundingBox();
 }
 
-/// The first node of the type (or a derived one) that a search below root finds; nullptr
-/// when there is none or root is nullptr.
+/// The first node of the type (or a derived one) that normal traversal of root reaches, as
+/// the library's own search finds it (KdSceneSearch: the tail of the full path, so a text
+/// inside a VRML Shape is the text, not the Shape); nullptr when there is none or root is
+/// nullptr.
 SoNode *findFirst(SoNode *root, SoType type);
 template <class T> T *firstOf(SoNode *root)
 {
