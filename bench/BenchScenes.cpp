@@ -20,13 +20,11 @@
 #include <Inventor/nodes/SoTransform.h>
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/sensors/SoSensorManager.h>
-#include <vrml/Vrml.h>
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlText.h>
-#include <wtivnodes/KdBMRenderOptions.h>
-#include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
+#include <wtivnodes/wtivnodes.h>
 
 namespace bench {
 
@@ -36,12 +34,7 @@ void initToolkit()
   if (done)
     return;
   done = true;
-  SoDB::init();
-  Vrml::init();
-  KdInfo::initClass();
-  KdBMRenderOptions::initClass();
-  KdTextGraph::initClass();
-  KdMultiButton::initClass();
+  wtivnodes::init();
 }
 
 std::string label(int i)

@@ -10,11 +10,9 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <cstdio>
-#include <vrml/Vrml.h>
-#include <wtivnodes/KdBMRenderOptions.h>
-#include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
+#include <wtivnodes/wtivnodes.h>
 
 int main(int argc, char **argv)
 {
@@ -22,12 +20,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "usage: plain_host FILE\n");
     return 2;
   }
-  SoDB::init();
-  Vrml::init();
-  KdInfo::initClass();
-  KdBMRenderOptions::initClass();
-  KdTextGraph::initClass();
-  KdMultiButton::initClass();
+  wtivnodes::init(); // SoDB::init, Vrml::init and the four classes
 
   SoInput in;
   if (!in.openFile(argv[1]))

@@ -2,21 +2,14 @@
 
 #include <Inventor/SoDB.h>
 #include <gtest/gtest.h>
-#include <vrml/Vrml.h>
-#include <wtivnodes/KdBMRenderOptions.h>
-#include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
+#include <wtivnodes/wtivnodes.h>
 
 namespace wtivtest {
 void initAll()
 {
-  SoDB::init();
-  Vrml::init();
-  KdInfo::initClass();
-  KdBMRenderOptions::initClass();
-  KdTextGraph::initClass();
-  KdMultiButton::initClass();
+  wtivnodes::init();
 }
 
 namespace {
