@@ -1,4 +1,5 @@
-# Entry points for people; the build itself is CMake.
+# Entry points for people; the build itself is CMake. A bare `make` prints this list.
+#   make help   this list
 #   make demo   install dependencies, build, render the example scene and print its layout
 #   make test   install dependencies, build, run every test
 #   make asan   the same tests in a sanitizer build (build-asan/)
@@ -6,16 +7,22 @@
 #   make picture  regenerate docs/buttons.png, the README's picture
 #   make format   reformat every C++ source with clang-format (.clang-format at the root)
 #   make format-check  fail when a C++ source is not formatted (CI runs it)
+#   make clean  remove build/ and build-asan/
+# WERROR=ON (CI sets it) builds with warnings as errors.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+WERROR ?= OFF
 
-.PHONY: deps build demo test asan bench picture format format-check clean
+help:
+	@sed -n 's/^#   make /make /p; s/^# WERROR/WERROR/p' $(firstword $(MAKEFILE_LIST))
+
+.PHONY: help deps build demo test asan bench picture format format-check clean
 
 deps:
 	./scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWTIV_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -25,7 +32,8 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWTIV_SANITIZE=ON -DWTIV_BUILD_BENCH=OFF
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWTIV_SANITIZE=ON -DWTIV_BUILD_BENCH=OFF \
+	  -DWTIV_WERROR=$(WERROR)
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

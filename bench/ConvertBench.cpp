@@ -1,9 +1,9 @@
 // W1: kdscene's `convert --vrml` of n buttons with text: read the Inventor file, write it as
-// VRML 2.0 into memory. Ours: through kdscene's output (SceneOutput), which names Inventor
-// nodes and escapes string values for the file as it writes; twin: the same file read and
-// written by plain Coin's writer. Both halves read the same file; the file comes from a
-// laid-out scene of n buttons over text nodes (bench::buttonScene), so nothing is laid out
-// or built while timed, as in the tool.
+// VRML 2.0 into memory. Ours: through the host library's writer (wtivhost::writeSceneToText,
+// kdscene's), which names Inventor nodes and escapes string values for the file as it writes; twin:
+// the same file read and written by plain Coin's writer. Both halves read the same file; the file
+// comes from a laid-out scene of n buttons over text nodes (bench::buttonScene), so nothing is laid
+// out or built while timed, as in the tool.
 
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoWriteAction.h>
@@ -14,7 +14,8 @@
 
 #include "BenchScenes.h"
 #include "BenchUtil.h"
-#include "SceneOutput.h"
+
+#include <wtivhost/SceneWriter.h>
 
 namespace {
 
@@ -62,8 +63,7 @@ void convertVrml(benchmark::State &state, bool ours)
     SoNode *root = bench::readBuffer(file);
     std::string text;
     if (ours) {
-      kdscene::SceneOutput out(true);
-      text = written(root, out);
+      wtivhost::writeSceneToText(root, wtivhost::Format::Vrml, text);
     } else {
       SoOutput out;
       out.setHeaderString("#VRML V2.0 utf8");

@@ -2,17 +2,16 @@
 // KdTextGraph nodes; twin: the same scene built by hand, each button's geometry graph as
 // the layout left it and each text's hidden graph made of plain nodes (BenchScenes.h).
 // Render caches are off (bench_main.cpp), so every frame traverses the whole graph. Sizes
-// stop at 10k buttons: a software-rendered frame of 100k buttons takes seconds.
+// stop at 10k buttons: a software-rendered frame of 100k buttons takes seconds. Both halves
+// go through the host library's render (wtivhost::renderScene) with one sample: each frame
+// also finds the camera and light the scene lacks and fits the clipping planes.
 
-#include <HeadlessRenderer.h>
-#include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/nodes/SoSeparator.h>
-#include <SceneLayout.h>
-#include <ViewSetup.h>
-#include <algorithm>
 #include <string>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneLayout.h>
 
 #include "BenchScenes.h"
 #include "BenchUtil.h"
@@ -21,17 +20,15 @@ namespace {
 
 const int kWidth = 320, kHeight = 240;
 
-SoNode *viewableButtons(int n, bool textGraph)
+SoNode *buttons(int n, bool textGraph)
 {
-  return bench::keptScene(textGraph ? 1 : 0, n, [=] {
-    return makeViewable(bench::buttonScene(n, textGraph), SbViewportRegion(kWidth, kHeight));
-  });
+  return bench::keptScene(textGraph ? 1 : 0, n, [=] { return bench::buttonScene(n, textGraph); });
 }
 
 // The share of pixels that are not background: the two halves must draw alike.
-double inkOf(const HeadlessRenderer &renderer)
+double inkOf(const wtivhost::RenderResult &image)
 {
-  const std::vector<unsigned char> &px = renderer.getPixels();
+  const std::vector<unsigned char> &px = image.rgba;
   size_t inked = 0;
   for (size_t i = 0; i + 3 < px.size(); i += 4)
     if (px[i] != 0 || px[i + 1] != 0 || px[i + 2] != 0)
@@ -42,23 +39,21 @@ double inkOf(const HeadlessRenderer &renderer)
 void render(benchmark::State &state, bool textGraph)
 {
   const int n = (int)state.range(0);
-  HeadlessRenderer renderer;
-  std::string error;
-  if (!renderer.init(&error)) {
-    state.SkipWithError(("no headless rendering: " + error).c_str());
-    return;
-  }
-  SoNode *scene = viewableButtons(n, textGraph);
-  const SbColor black(0.0f, 0.0f, 0.0f);
+  SoNode *scene = buttons(n, textGraph);
+  wtivhost::RenderRequest request;
+  request.width = kWidth;
+  request.height = kHeight;
+  request.samples = 1;
   // One frame first: Coin builds its glyph caches and GL objects on the first render.
-  if (!renderer.render(scene, kWidth, kHeight, black, &error)) {
-    state.SkipWithError(("render failed: " + error).c_str());
+  wtivhost::RenderResult image = wtivhost::renderScene(scene, request);
+  if (!image.ok()) {
+    state.SkipWithError(("no headless rendering: " + image.error).c_str());
     return;
   }
   for (auto _ : state)
-    renderer.render(scene, kWidth, kHeight, black, &error);
+    image = wtivhost::renderScene(scene, request);
   state.counters["per_node"] = bench::perNode(state, n);
-  state.counters["ink"] = inkOf(renderer);
+  state.counters["ink"] = inkOf(image);
 }
 
 } // namespace
@@ -90,7 +85,7 @@ SoNode *buttonsExample()
       read = SoDB::readAll(&in);
     if (read) {
       read->ref();
-      kdscene::layOutScene(read);
+      wtivhost::layOutScene(read);
     }
     return read;
   }();
@@ -99,31 +94,24 @@ SoNode *buttonsExample()
 
 void renderExample(benchmark::State &state, int samples)
 {
-  const int w = 800, h = 500;
   SoNode *scene = buttonsExample();
-  HeadlessRenderer renderer;
-  std::string error;
   if (!scene) {
     state.SkipWithError("examples/buttons.iv cannot be read");
     return;
   }
-  if (!renderer.init(&error)) {
-    state.SkipWithError(("no headless rendering: " + error).c_str());
-    return;
-  }
-  renderer.setSamples(samples > 0 ? samples : std::min(4, HeadlessRenderer::maxSamples()));
-  PreparedView view = prepareView(scene, SbViewportRegion(w, h), false);
-  renderer.setAutoClipping(true);
-  const SbColor grey(0.5f, 0.5f, 0.5f);
-  if (!renderer.render(view.root, w, h, grey, &error)) {
-    state.SkipWithError(("render failed: " + error).c_str());
-    view.root->unref();
+  wtivhost::RenderRequest request;
+  request.width = 800;
+  request.height = 500;
+  request.background = SbColor(0.5f, 0.5f, 0.5f);
+  request.samples = samples;
+  wtivhost::RenderResult image = wtivhost::renderScene(scene, request);
+  if (!image.ok()) {
+    state.SkipWithError(("no headless rendering: " + image.error).c_str());
     return;
   }
   for (auto _ : state)
-    renderer.render(view.root, w, h, grey, &error);
-  state.counters["samples"] = renderer.getEffectiveSamples();
-  view.root->unref();
+    image = wtivhost::renderScene(scene, request);
+  state.counters["samples"] = image.samples;
 }
 
 } // namespace

@@ -19,8 +19,9 @@
 
 #include "BenchScenes.h"
 #include "BenchUtil.h"
-#include "LayoutReport.h"
-#include "SceneLayout.h"
+
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/SceneLayout.h>
 
 namespace {
 
@@ -84,13 +85,14 @@ void layoutScene(benchmark::State &state, bool ours)
       return;
     }
     if (ours) {
-      kdscene::layOutScene(root);
-      std::vector<kdscene::ButtonReport> buttons;
-      std::vector<kdscene::TextReport> texts;
-      kdscene::collectReports(root, buttons, texts);
-      const std::string report = kdscene::formatText(buttons, texts);
+      wtivhost::layOutScene(root);
+      const std::string report = wtivhost::layoutReport(root).report;
       benchmark::DoNotOptimize(report.data());
-      if ((int)buttons.size() != n)
+      int buttons = report.rfind("button ", 0) == 0 ? 1 : 0;
+      for (size_t at = report.find("\nbutton "); at != std::string::npos;
+           at = report.find("\nbutton ", at + 1))
+        ++buttons;
+      if (buttons != n)
         state.SkipWithError("not every button was reported");
     } else {
       SoGroup *top = static_cast<SoGroup *>(root);

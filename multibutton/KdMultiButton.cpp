@@ -34,6 +34,7 @@
 */
 
 #include <wtivnodes/KdMultiButton.h>
+#include <wtivnodes/KdTextGraph.h>
 
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -47,8 +48,10 @@
 #include <Inventor/sensors/SoFieldSensor.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 #include <Inventor/sensors/SoOneShotSensor.h>
+#include <unordered_set>
 #include <vector>
 #include <vrml/Vrml.h>
+#include <vrml/VrmlHeldNodes.h>
 
 #include "KdButtonMeasure.h"
 
@@ -80,7 +83,9 @@ void KdMultiButton::initClass(void)
   if (initialized)
     return;
   initialized = TRUE;
-  Vrml::init();
+  // The layout searches the content for text nodes: without their type it would find none
+  // and size every button from the content's height.
+  KdTextGraph::initClass();
   KD_NODE_INIT_CLASS(KdMultiButton, "KdMultiButton", SoNode, NULL);
   // Coin sends ray picks to pick() unless the type has rayPickS registered; without this
   // the button's variants could never be hit.
@@ -328,6 +333,12 @@ void KdMultiButton::readPassS(void *, SoSensor *)
   for (KdMultiButton *button : readPassList())
     if (button)
       batch.push_back(button);
+  layOutBatch(batch);
+}
+
+void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
+{
+  // `batch` names each button once.
   // Held for the batch: a host callback that drops a button's last reference during it
   // must not free it under the pass, and a button nobody references yet (a scene read and
   // not yet referenced) must survive it. Each button's notification is held back too, so
@@ -340,10 +351,10 @@ void KdMultiButton::readPassS(void *, SoSensor *)
     button->unheardChange = FALSE;
   }
   for (KdMultiButton *button : batch)
-    if (button->readPassSlot >= 0)
-      button->reshape(); // takes it out of the list
+    button->reshape(); // takes it out of the read-time pass's list too
   // The changes are heard now, inner buttons first: the notification of each stops at the
-  // next button of the batch above it, which is then touched in turn if it changed too.
+  // next button of the batch above it, still held, which is then touched in turn if it
+  // changed too.
   for (size_t i = 0; i < batch.size(); i++) {
     KdMultiButton *button = batch[i];
     button->enableNotify(notify[i]);
@@ -353,6 +364,62 @@ void KdMultiButton::readPassS(void *, SoSensor *)
   }
   for (KdMultiButton *button : batch)
     button->unrefNoDelete();
+}
+
+namespace {
+// Every KdMultiButton reachable from `root` through child lists and node fields, each once,
+// after the buttons reachable from it (post order). The walk keeps its own stack, so a deep
+// scene needs no deep call stack. A text node's hidden graph is not entered (it holds no
+// button of the scene), only its fields.
+std::vector<KdMultiButton *> buttonsBelow(SoNode *root)
+{
+  std::vector<KdMultiButton *> found;
+  if (!root)
+    return found;
+  struct Frame {
+    SoNode *node;
+    std::vector<SoNode *> below;
+    size_t next;
+  };
+  std::unordered_set<SoNode *> visited;
+  std::vector<Frame> stack;
+  auto push = [&](SoNode *node) {
+    if (!node || !visited.insert(node).second)
+      return;
+    Frame frame{node, {}, 0};
+    if (!node->isOfType(KdTextGraph::getClassTypeId())) {
+      SoChildList *children = node->getChildren();
+      for (int i = 0; children && i < children->getLength(); i++)
+        frame.below.push_back((*children)[i]);
+    }
+    VrmlHeldNodes::append(node, frame.below);
+    stack.push_back(std::move(frame));
+  };
+  push(root);
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next < top.below.size()) {
+      push(top.below[top.next++]); // may move `top`
+      continue;
+    }
+    if (top.node->isOfType(KdMultiButton::getClassTypeId()))
+      found.push_back(static_cast<KdMultiButton *>(top.node));
+    stack.pop_back();
+  }
+  return found;
+}
+} // namespace
+
+void KdMultiButton::reshapeAll(SoNode *root)
+{
+  if (!root)
+    return;
+  // The scene is held while its buttons are found and laid out: a host sensor run by a
+  // pass may drop it.
+  root->ref();
+  std::vector<KdMultiButton *> buttons = buttonsBelow(root);
+  layOutBatch(buttons);
+  root->unrefNoDelete();
 }
 
 void KdMultiButton::fieldChangedS(void *data, SoSensor *sensor)

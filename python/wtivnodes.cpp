@@ -9,30 +9,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoDB.h>
-#include <Inventor/SoOutput.h>
-#include <Inventor/nodes/SoSeparator.h>
-#include <vrml/Vrml.h>
-#include <vrml/VrmlStrictWriter.h>
-#include <wtivnodes/KdBMRenderOptions.h>
-#include <wtivnodes/KdInfo.h>
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/Png.h>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneLayout.h>
+#include <wtivhost/SceneWriter.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
-#include "HeadlessRenderer.h"
-#include "LayoutReport.h"
-#include "PngEncoder.h"
-#include "RenderSettings.h"
-#include "SceneLayout.h"
-#include "Toolkit.h"
-#include "ViewSetup.h"
-
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,9 +27,6 @@
 namespace py = pybind11;
 
 namespace {
-
-// The largest image side render() accepts, as kdscene render has it.
-const int kMaxImageSide = 8192;
 
 py::module_ &pivyCoin()
 {
@@ -189,18 +173,9 @@ SbColor colorArg(const py::object &value, const char *function)
   const std::string where = std::string("wtivnodes.") + function + "(): background ";
   if (py::isinstance<py::str>(value)) {
     const std::string text = value.cast<std::string>();
-    if (text == "black")
-      return SbColor(0, 0, 0);
-    if (text == "white")
-      return SbColor(1, 1, 1);
-    if (text == "grey" || text == "gray")
-      return SbColor(0.5f, 0.5f, 0.5f);
-    unsigned int rgb = 0;
-    char rest = 0;
-    if (text.size() == 7 && text[0] == '#' &&
-        std::sscanf(text.c_str() + 1, "%6x%c", &rgb, &rest) == 1)
-      return SbColor(((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f,
-                     (rgb & 0xff) / 255.0f);
+    SbColor color;
+    if (wtivhost::parseColor(text, color))
+      return color;
     throw py::value_error(where + "must be black, white, grey, #RRGGBB or (r, g, b), not '" + text +
                           "'");
   }
@@ -223,9 +198,9 @@ SbColor colorArg(const py::object &value, const char *function)
 
 int sizeArg(int value, const char *function, const char *argument)
 {
-  if (value < 1 || value > kMaxImageSide)
+  if (value < 1 || value > wtivhost::kMaxImageSide)
     throw py::value_error(std::string("wtivnodes.") + function + "(): " + argument +
-                          " must be 1.." + std::to_string(kMaxImageSide) + ", not " +
+                          " must be 1.." + std::to_string(wtivhost::kMaxImageSide) + ", not " +
                           std::to_string(value));
   return value;
 }
@@ -240,56 +215,36 @@ int samplesArg(const py::object &samples, const char *function)
   const long n = samples.cast<long>();
   // As kdscene render's --samples: 1 draws without anti-aliasing; more than the context
   // offers takes the most it offers.
-  if (n < 1 || n > 64)
+  if (n < 1 || n > wtivhost::kMaxSamples)
     throw py::value_error(std::string("wtivnodes.") + function +
-                          "(): samples must be 1 (no anti-aliasing) to 64, not " +
-                          std::to_string(n));
+                          "(): samples must be 1 (no anti-aliasing) to " +
+                          std::to_string(wtivhost::kMaxSamples) + ", not " + std::to_string(n));
   return static_cast<int>(n);
 }
 
-// Renders root as kdscene render does and returns the PNG bytes. The view: the scene's
-// camera, else its first Viewpoint, else a camera that frames the whole scene; a headlight
-// when it has no light; near and far planes fitted to the scene. The scene's first
-// KdBMRenderOptions sets the samples, blending and drop shadow; a samples argument beats
-// the node. What the node asks for that cannot be had comes back as Python warnings.
+// What render() and write_png() draw: the host library's render, as kdscene render draws
+// (the scene's first KdBMRenderOptions; a samples argument beats the node), encoded as PNG.
+// What cannot be had as asked comes back as Python warnings.
 std::vector<unsigned char> renderPng(SoNode *root, int width, int height, int samples,
                                      const SbColor &background, bool viewAll)
 {
   Hold hold(root);
-  static HeadlessRenderer *renderer = new HeadlessRenderer; // one framebuffer, kept
-  std::string error;
-  if (!renderer->init(&error))
-    throw std::runtime_error("wtivnodes: rendering failed: " + error);
-
-  kdscene::RenderSettings settings;
-  std::vector<std::string> warnings;
-  settings.takeSceneOptions(root, warnings);
-  const int most = std::max(HeadlessRenderer::maxSamples(), 1);
-  if (samples > most)
-    warnings.push_back("samples=" + std::to_string(samples) +
-                       " asks for more than this OpenGL "
-                       "context offers; " +
-                       std::to_string(most) + " are used");
-  renderer->setSamples(samples > 0 ? std::min(samples, most)
-                                   : settings.resolveSamples(most, warnings));
-  renderer->setTransparencyType(settings.transparency);
-  renderer->setDropShadow(settings.shadow);
-
-  PreparedView view = prepareView(root, SbViewportRegion(width, height), viewAll);
-  renderer->setViewCamera(view.exclusive ? view.camera : nullptr);
-  renderer->setAutoClipping(true);
-  std::vector<unsigned char> png;
-  bool ok = renderer->render(view.root, width, height, background, &error);
-  if (ok)
-    ok = encodePng(renderer->getPixels(), renderer->getWidth(), renderer->getHeight(), png, &error);
-  renderer->setViewCamera(nullptr);
-  view.root->unref();
-  if (!ok)
-    throw std::runtime_error("wtivnodes: rendering failed: " + error);
-  for (const std::string &w : warnings)
+  wtivhost::RenderRequest request;
+  request.width = width;
+  request.height = height;
+  request.background = background;
+  request.viewAll = viewAll;
+  request.samples = samples;
+  request.samplesOrigin = "samples=" + std::to_string(samples);
+  const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
+  const wtivhost::PngResult png =
+      image.ok() ? wtivhost::encodePng(image) : wtivhost::PngResult{{}, image.error};
+  if (!png.ok())
+    throw std::runtime_error("wtivnodes: rendering failed: " + png.error);
+  for (const std::string &w : image.warnings)
     if (PyErr_WarnEx(PyExc_UserWarning, ("wtivnodes: " + w).c_str(), 1) < 0)
       throw py::error_already_set();
-  return png;
+  return png.bytes;
 }
 
 py::bytes asBytes(const std::vector<unsigned char> &data)
@@ -304,7 +259,7 @@ PYBIND11_MODULE(wtivnodes, m)
   m.doc() = "Layout, measurement, rendering and strict VRML output of the libwtivnodes nodes "
             "(KdTextGraph, KdMultiButton, KdInfo, KdBMRenderOptions) for pivy scenes.";
   pivyCoin(); // pivy first: it loads and initialises the Coin our classes join
-  kdscene::initToolkit();
+  wtivhost::init();
 
   m.def(
       "reshape",
@@ -313,7 +268,7 @@ PYBIND11_MODULE(wtivnodes, m)
             button, "reshape", "button", KdMultiButton::getClassTypeId(), "KdMultiButton node"));
         Hold hold(b);
         b->reshape();
-        kdscene::processLayoutQueue();
+        wtivhost::processLayoutQueue();
       },
       py::arg("button"),
       "Runs a layout pass of one KdMultiButton, then processes the delay queue.");
@@ -322,7 +277,7 @@ PYBIND11_MODULE(wtivnodes, m)
       [](py::handle root) {
         SoNode *node = anyNode(root, "reshape_all");
         Hold hold(node);
-        kdscene::layOutScene(node);
+        wtivhost::layOutScene(node);
       },
       py::arg("root"),
       "Lays out every KdMultiButton below root (hidden children included), then processes "
@@ -385,26 +340,16 @@ PYBIND11_MODULE(wtivnodes, m)
       "layout",
       [](py::handle root) {
         SoNode *node = anyNode(root, "layout");
-        std::string json;
-        std::vector<std::string> warnings;
+        wtivhost::LayoutReport report;
         {
           Hold hold(node);
-          std::vector<kdscene::ButtonReport> buttons;
-          std::vector<kdscene::TextReport> texts;
-          kdscene::collectReports(node, buttons, texts);
-          json = kdscene::formatJson(buttons, texts);
-          for (const kdscene::ButtonReport &b : buttons)
-            for (const std::string &w : b.warnings)
-              warnings.push_back("button " + b.name + ": " + w);
-          for (const kdscene::TextReport &t : texts)
-            for (const std::string &w : t.warnings)
-              warnings.push_back("text " + t.name + ": " + w);
+          report = wtivhost::layoutReport(node, wtivhost::ReportFormat::Json);
         }
         // What kdscene layout prints on standard error comes as Python warnings.
-        for (const std::string &w : warnings)
+        for (const std::string &w : report.warnings)
           if (PyErr_WarnEx(PyExc_UserWarning, ("wtivnodes: " + w).c_str(), 1) < 0)
             throw py::error_already_set();
-        return py::module_::import("json").attr("loads")(decode(json));
+        return py::module_::import("json").attr("loads")(decode(report.report));
       },
       py::arg("root"),
       "The layout report of every button and text node below root, as kdscene layout "
@@ -466,17 +411,13 @@ PYBIND11_MODULE(wtivnodes, m)
       [](py::handle root) {
         SoNode *node = anyNode(root, "to_strict_vrml");
         Hold hold(node);
-        SoOutput out;
-        out.setBuffer(std::malloc(4096), 4096, std::realloc);
-        VrmlStrictWriter writer;
-        writer.write(node, &out);
-        void *buffer = nullptr;
-        size_t size = 0;
-        out.getBuffer(buffer, size);
-        const std::string text(static_cast<char *>(buffer), size);
-        std::free(buffer);
+        std::string text;
+        const wtivhost::WriteResult written =
+            wtivhost::writeSceneToText(node, wtivhost::Format::StrictVrml, text);
+        if (!written.ok())
+          throw py::value_error("wtivnodes.to_strict_vrml(): " + written.error);
         py::list leftOut;
-        for (const std::string &line : writer.getLeftOut())
+        for (const std::string &line : written.leftOut)
           leftOut.append(decode(line));
         return py::make_tuple(decode(text), leftOut);
       },

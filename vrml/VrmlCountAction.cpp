@@ -21,6 +21,8 @@
 
 #include <vrml/VrmlCountAction.h>
 
+#include <vrml/Vrml.h>
+
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
@@ -85,6 +87,9 @@ void VrmlCountAction::initClass(void)
 
 VrmlCountAction::VrmlCountAction(void) : total(0)
 {
+  // Made before the library was started: its method table comes from the start-up.
+  if (!methods)
+    Vrml::init();
   this->traversalMethods = methods;
 }
 

@@ -16,6 +16,8 @@
 
 #include <vrml/VrmlFontStyle.h>
 
+#include <vrml/Vrml.h>
+
 #include <Inventor/nodes/SoSubNode.h>
 
 #include "VrmlProtoFields.h"
@@ -45,6 +47,9 @@ void VrmlFontStyle::initClass(void)
 
 VrmlFontStyle::VrmlFontStyle(void)
 {
+  // Made before the library was started: start it, so that the node has its type.
+  if (classTypeId == SoType::badType())
+    Vrml::init();
   // SoVRMLFontStyle's constructor has declared the fields, made the node VRML2 and
   // marked it built-in; the class adds no fields of its own.
   this->isBuiltIn = TRUE;

@@ -77,6 +77,8 @@
 
 #include "FuzzScene.h"
 
+#include <wtivhost/BraceLexer.h>
+
 #ifdef WTIV_FUZZ_RENDER
 #include "HeadlessRenderer.h"
 #include "ViewSetup.h"
@@ -1245,34 +1247,25 @@ bool topLevelEngine(const std::string &raw)
     if (i == std::string::npos)
       return false;
   }
-  long depth = 0;
+  // Braces and strings as the host library's reader scans them (BraceLexer); a word in the
+  // code is an engine's name when it stands outside every node.
+  wtivhost::BraceLexer lexer;
   bool unsure = false;
-  while (i < raw.size()) {
-    const char c = raw[i];
-    if (c == '{') {
-      depth++;
-    } else if (c == '}') {
-      depth--;
-    } else if (c == '"' || c == '#') {
-      // To the end of the string or the line; a brace there makes the count unsure.
-      size_t j = i + 1;
-      while (j < raw.size() && raw[j] != (c == '"' ? '"' : '\n')) {
-        if (raw[j] == '{' || raw[j] == '}')
-          unsure = true;
-        j += (c == '"' && raw[j] == '\\') ? 2 : 1;
-      }
-      i = j + 1;
-      continue;
-    } else if (isIdentChar(c)) {
-      size_t j = i;
-      while (j < raw.size() && isIdentChar(raw[j]))
-        j++;
-      if ((depth <= 0 || unsure) && engines.count(raw.substr(i, j - i)))
-        return true;
-      i = j;
+  std::string word;
+  for (; i <= raw.size(); i++) {
+    const char c = i < raw.size() ? raw[i] : ' ';
+    const int depth = lexer.depth(); // where the word before this character stands
+    const wtivhost::BraceLexer::Place place = lexer.feed(c);
+    if (place == wtivhost::BraceLexer::Place::Code && isIdentChar(c)) {
+      word += c;
       continue;
     }
-    i++;
+    if (!word.empty() && (depth == 0 || unsure) && engines.count(word))
+      return true;
+    word.clear();
+    // A brace in a string or a comment makes the count unsure.
+    if (place != wtivhost::BraceLexer::Place::Code && (c == '{' || c == '}'))
+      unsure = true;
   }
   return false;
 }

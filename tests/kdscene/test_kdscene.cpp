@@ -39,13 +39,13 @@
 
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlHeldNodes.h>
+#include <wtivhost/LayoutReport.h>
 #include <wtivnodes/KdBMRenderOptions.h>
 #include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
 #include "FieldCompare.h"
-#include "LayoutReport.h"
 #include "PngImage.h"
 #include "SceneIO.h"
 #include "TestNodes.h"
@@ -365,15 +365,12 @@ TEST(KdsceneLayout, WarningsForGraphsBuiltInCode)
     row.make(b);
     root->addChild(b);
     b->reshape();
-    std::vector<kdscene::ButtonReport> buttons;
-    std::vector<kdscene::TextReport> texts;
-    kdscene::collectReports(root, buttons, texts);
-    ASSERT_EQ(buttons.size(), 1u);
-    EXPECT_EQ(buttons[0].warnings, row.warnings);
-    std::string lines;
+    const wtivhost::LayoutReport report = wtivhost::layoutReport(root);
+    EXPECT_EQ(report.report.rfind("button B\n", 0), 0u) << report.report;
+    std::vector<std::string> expected;
     for (const std::string &w : row.warnings)
-      lines += "kdscene layout: warning: button B: " + w + "\n";
-    EXPECT_EQ(kdscene::formatWarnings(buttons, "layout"), lines);
+      expected.push_back("button B: " + w);
+    EXPECT_EQ(report.warnings, expected);
     root->unref();
   }
   SoFile::setSearchOK(FALSE);

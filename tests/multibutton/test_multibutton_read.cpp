@@ -255,3 +255,58 @@ TEST_F(ReadButtons, APassStartedByTheTextMeasuresItAsChanged)
     EXPECT_FLOAT_EQ(height, b->height.getValue()) << row.name;
   }
 }
+
+// A scene built in code: reshapeAll lays out every button in it at once, wherever it is
+// held (a switch child not shown, another button's content, a text's alternate image), the
+// inner of two nested buttons before the outer, and the delay queue then changes nothing.
+TEST_F(ReadButtons, ReshapeAllLaysOutEveryButtonOfASceneBuiltInCode)
+{
+  // Read without the read-time pass's help: the pass is run empty first, and every button
+  // is put back at width 1 before reshapeAll.
+  Ref<SoSeparator> root(
+      readGraph("Separator {\n"
+                "  DEF Inner Separator { DEF T1 KdTextGraph { string \"wide text here\" }\n"
+                "    DEF B1 KdMultiButton { geometry " +
+                std::string(kGeometry) +
+                " attachTo USE T1 } }\n"
+                "  DEF B2 KdMultiButton { leftMargin 1 geometry " +
+                kGeometry +
+                " attachTo USE Inner }\n"
+                "  Switch { whichChild -1 DEF T3 KdTextGraph { string \"hidden\" }\n"
+                "    DEF B3 KdMultiButton { geometry " +
+                kGeometry +
+                " attachTo USE T3 } }\n"
+                "  KdTextGraph { string \"image\" alternateImage Separator { DEF T4 KdTextGraph { "
+                "string \"in the image\" }\n"
+                "    DEF B4 KdMultiButton { geometry " +
+                kGeometry + " attachTo USE T4 } } }\n}\n"));
+  runUntilIdle();
+  const char *names[] = {"B1", "B2", "B3", "B4"};
+  std::vector<float> laidOut;
+  for (const char *name : names) {
+    KdMultiButton *b = static_cast<KdMultiButton *>(SoNode::getByName(name));
+    ASSERT_NE(b, nullptr) << name;
+    laidOut.push_back(b->width.getValue());
+    ASSERT_GT(b->width.getValue(), 1.5f) << name << " laid out by the read";
+  }
+  for (const char *name : names) {
+    KdMultiButton *b = static_cast<KdMultiButton *>(SoNode::getByName(name));
+    b->width.setValue(1.0f);
+    b->height.setValue(1.0f);
+    transformOf(b)->scaleFactor.setValue(1, 1, 1);
+  }
+  // Each button's own delay-queue pass is due now; run before the queue, reshapeAll must
+  // give the read's sizes on its own, the outer button measuring the inner one laid out.
+  KdMultiButton::reshapeAll(root.get());
+  for (size_t i = 0; i < 4; i++) {
+    KdMultiButton *b = static_cast<KdMultiButton *>(SoNode::getByName(names[i]));
+    EXPECT_FLOAT_EQ(b->width.getValue(), laidOut[i]) << names[i];
+    EXPECT_EQ(transformOf(b)->scaleFactor.getValue()[0], laidOut[i]) << names[i];
+  }
+  runUntilIdle();
+  for (size_t i = 0; i < 4; i++)
+    EXPECT_FLOAT_EQ(static_cast<KdMultiButton *>(SoNode::getByName(names[i]))->width.getValue(),
+                    laidOut[i])
+        << names[i] << " after the delay queue";
+  KdMultiButton::reshapeAll(nullptr); // nothing to do, no crash
+}

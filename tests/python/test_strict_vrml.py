@@ -59,3 +59,36 @@ def test_strings_that_are_not_utf8_keep_their_bytes():
     report = wtivnodes.layout(root)
     assert report["texts"][0]["lines"] == ["caf\udce9"]
     root.unref()
+
+
+def test_a_scene_the_writer_refuses_raises():
+    # Nested one level deeper than strict VRML output takes. Building and releasing such a
+    # graph recurses once a level in Coin: it runs on a thread with a large stack.
+    import threading
+
+    from pivy import coin
+
+    outcome = {}
+
+    def run():
+        # Built from the inside out: a node added to a parent that has none notifies no one.
+        root = coin.SoSeparator()
+        for _ in range(100001):
+            parent = coin.SoSeparator()
+            parent.addChild(root)
+            root = parent
+        root.ref()
+        try:
+            wtivnodes.to_strict_vrml(root)
+        except ValueError as error:
+            outcome["error"] = str(error)
+        root.unref()
+
+    old = threading.stack_size(1 << 30)
+    try:
+        worker = threading.Thread(target=run)
+        worker.start()
+        worker.join()
+    finally:
+        threading.stack_size(old)
+    assert "nested" in outcome.get("error", ""), outcome

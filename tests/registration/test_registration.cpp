@@ -7,6 +7,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 #include <vrml/Vrml.h>
+#include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlGeometry.h>
 #include <vrml/VrmlNode.h>
@@ -15,6 +16,7 @@
 #include <wtivnodes/KdInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
+#include <wtivnodes/wtivnodes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@ struct Order {
   const char *name;
   bool coinFirst;    // SoDB::init() before anything else
   std::string calls; // V = Vrml::init, I = KdInfo, R = KdBMRenderOptions,
-                     // T = KdTextGraph, B = KdMultiButton
+                     // T = KdTextGraph, B = KdMultiButton, W = wtivnodes::init
 };
 
 void PrintTo(const Order &order, std::ostream *os)
@@ -53,6 +55,9 @@ void call(char c)
     break;
   case 'B':
     KdMultiButton::initClass();
+    break;
+  case 'W':
+    wtivnodes::init();
     break;
   }
 }
@@ -84,6 +89,8 @@ void registerAndUse(const Order &order)
 
   if (!Vrml::isInitialized())
     fail("VRML library not initialised");
+  if (!wtivnodes::isInitialized())
+    fail("the library does not call itself started");
   const SoType types[] = {KdInfo::getClassTypeId(),      KdBMRenderOptions::getClassTypeId(),
                           KdTextGraph::getClassTypeId(), KdMultiButton::getClassTypeId(),
                           VrmlText::getClassTypeId(),    VrmlFontStyle::getClassTypeId()};
@@ -141,15 +148,114 @@ TEST_P(Registration, EveryClassWorksWhateverTheOrder)
 }
 
 const Order orders[] = {
-    {"Documented", true, "VIRTB"},          {"ButtonFirst", true, "BTIRV"},
-    {"TextGraphFirst", true, "TVBIR"},      {"InfoFirst", true, "IRTB"},
-    {"RenderOptionsFirst", true, "RBTI"},   {"NeverVrmlInit", true, "BTRI"},
-    {"EveryCallTwice", true, "BBTTIIRRVV"}, {"BeforeCoin", false, "TBIR"},
+    {"Documented", true, "VIRTB"},
+    {"ButtonFirst", true, "BTIRV"},
+    {"TextGraphFirst", true, "TVBIR"},
+    {"InfoFirst", true, "IRTB"},
+    {"RenderOptionsFirst", true, "RBTI"},
+    {"NeverVrmlInit", true, "BTRI"},
+    {"EveryCallTwice", true, "BBTTIIRRVV"},
+    {"BeforeCoin", false, "TBIR"},
+    {"OneInit", false, "W"},
+    {"OneInitAfterCoin", true, "W"},
+    {"OneInitAfterOthersTwice", true, "TBWW"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, Registration, ::testing::ValuesIn(orders),
                          [](const ::testing::TestParamInfo<Order> &info) {
                            return std::string(info.param.name);
                          });
+
+// A host that forgets start-up and makes a node first: the node registers its class and
+// what it stands on, and a button made that way lays out its text. Each row makes a
+// different node first, after SoDB::init only.
+struct FirstNode {
+  const char *name;
+  SoNode *(*make)();
+};
+
+void makeBeforeRegistering(const FirstNode &first)
+{
+  SoDB::init();
+  SoNode *node = first.make();
+  node->ref();
+  if (node->getTypeId() == SoType::badType())
+    fail("the first node has no type");
+  KdTextGraph *text = new KdTextGraph;
+  text->ref();
+  text->string.setValue("Typography");
+  KdMultiButton *button = new KdMultiButton;
+  button->ref();
+  if (text->getTypeId() != KdTextGraph::getClassTypeId() ||
+      button->getTypeId() != KdMultiButton::getClassTypeId() ||
+      text->getTypeId() == SoType::badType() || button->getTypeId() == SoType::badType())
+    fail("a node made before its class was registered has no type");
+  const char *geometry = "#Inventor V2.1 ascii\nSeparator { Transform { } Switch { Cube { } } }\n";
+  SoInput in;
+  in.setBuffer(geometry, std::strlen(geometry));
+  SoSeparator *graph = SoDB::readAll(&in);
+  if (!graph)
+    fail("the button geometry was not read");
+  button->geometry.setValue(graph);
+  button->attachTo.setValue(text);
+  button->reshape();
+  // A button that cannot find the text (no text type) would be sized from the content's
+  // height alone: as wide as it is high.
+  if (!(button->width.getValue() > 2.0f * button->height.getValue()))
+    fail("the button was not laid out around its text");
+  button->unref();
+  text->unref();
+  node->unref();
+  std::_Exit(0);
+}
+
+void PrintTo(const FirstNode &first, std::ostream *os)
+{
+  *os << first.name;
+}
+
+class MadeBeforeRegistration : public ::testing::TestWithParam<FirstNode> {};
+
+TEST_P(MadeBeforeRegistration, TheNodeRegistersItsClassAndTheButtonLaysOut)
+{
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(makeBeforeRegistering(GetParam()), ::testing::ExitedWithCode(0), "")
+      << GetParam().name << " made first";
+}
+
+const FirstNode firstNodes[] = {
+    {"TextGraph", [] { return static_cast<SoNode *>(new KdTextGraph); }},
+    {"MultiButton", [] { return static_cast<SoNode *>(new KdMultiButton); }},
+    {"Info", [] { return static_cast<SoNode *>(new KdInfo); }},
+    {"RenderOptions", [] { return static_cast<SoNode *>(new KdBMRenderOptions); }},
+    {"VrmlText", [] { return static_cast<SoNode *>(new VrmlText); }},
+    {"VrmlFontStyle", [] { return static_cast<SoNode *>(new VrmlFontStyle); }},
+    {"CountActionAppliedToAText",
+     [] {
+       VrmlCountAction count;
+       SoNode *text = new KdTextGraph;
+       text->ref();
+       count.apply(text);
+       if (count.getCount(KdTextGraph::getClassTypeId()) != 1)
+         fail("the count action made first counts no text");
+       text->unrefNoDelete();
+       return text;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(FirstNodes, MadeBeforeRegistration, ::testing::ValuesIn(firstNodes),
+                         [](const ::testing::TestParamInfo<FirstNode> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// The headers' version, the library's run-time version and the build's version agree.
+TEST(Version, HeadersLibraryAndBuildAgree)
+{
+  EXPECT_STREQ(wtivnodes::version(), WTIVNODES_VERSION_STRING);
+  EXPECT_EQ(wtivnodes::versionNumber(), WTIVNODES_VERSION);
+  EXPECT_STREQ(WTIVNODES_VERSION_STRING, WTIV_PROJECT_VERSION);
+  EXPECT_EQ(WTIVNODES_VERSION, WTIVNODES_VERSION_MAJOR * 10000 + WTIVNODES_VERSION_MINOR * 100 +
+                                   WTIVNODES_VERSION_PATCH);
+}
 
 } // namespace

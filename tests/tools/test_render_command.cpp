@@ -3,8 +3,8 @@
 // KdBMRenderOptions and the flags that override it, output names.
 
 #include <gtest/gtest.h>
+#include <wtivhost/Render.h>
 
-#include "HeadlessRenderer.h"
 #include "PngImage.h"
 #include "ToolRun.h"
 #include <signal.h>
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 // More samples than the context offers: the most it offers, with a warning that says so.
 TEST(SamplesClamped, ToWhatTheContextOffers)
 {
-  const int most = HeadlessRenderer::maxSamples();
+  const int most = wtivhost::maxSamples();
   ASSERT_GT(most, 0) << "no EGL rendering";
   if (most >= 16)
     GTEST_SKIP() << "this context offers " << most << " samples";

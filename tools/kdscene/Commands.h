@@ -18,5 +18,7 @@ int runView(const std::vector<std::string> &args);
 std::string usage(const std::string &command);
 /// Prints "kdscene <command>: <message>" and the subcommand's usage line to standard error.
 int usageError(const std::string &command, const std::string &message);
+/// Prints "kdscene <command>: warning: <warning>" for each, to standard error.
+void printWarnings(const std::string &command, const std::vector<std::string> &warnings);
 
 } // namespace kdscene

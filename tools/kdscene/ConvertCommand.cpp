@@ -2,8 +2,10 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "SceneFile.h"
-#include "Toolkit.h"
+#include "SceneInput.h"
+
+#include <wtivhost/Init.h>
+#include <wtivhost/SceneWriter.h>
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <sys/wait.h>
@@ -19,10 +21,26 @@
 namespace kdscene {
 
 namespace {
+using wtivhost::Format;
+
+// What a strict VRML write left out, as kdscene lists it on standard error.
+std::string notesOf(const wtivhost::WriteResult &written)
+{
+  std::string notes;
+  for (const std::string &line : written.leftOut)
+    notes += "kdscene convert: left out (no VRML 2.0 equivalent): " + line + "\n";
+  for (const std::string &line : written.lostRoutes)
+    notes += "kdscene convert: route left out: " + line + "\n";
+  return notes;
+}
+
 // Coin's writer and its conversion to VRML 2.0 crash on some scenes it reads (PROTO
 // instances inside PROTO definitions nested three deep, an Image whose size is not its
 // image's, 3D texture coordinates). The scene is written in a child process, to a file of its own
 // when the output is standard output, so that a crash is reported and leaves no output behind.
+// The fork is the tool's, not the host library's: kdscene forks from its one work thread,
+// while a library cannot know whether its host (Python, a Qt program) runs other threads,
+// whose locks a child of fork() would find held.
 bool writeGuarded(SoNode *root, const std::string &out, Format format, std::string &error,
                   std::string &notes)
 {
@@ -50,16 +68,15 @@ bool writeGuarded(SoNode *root, const std::string &out, Format format, std::stri
   }
   if (child == 0) {
     close(messages[0]);
-    std::string childError, childNotes;
-    const bool ok = SceneFile::write(root, target, format, childError, childNotes);
-    const std::string report = childError + '\0' + childNotes;
+    const wtivhost::WriteResult written = wtivhost::writeScene(root, format, target);
+    const std::string report = written.error + '\0' + notesOf(written);
     for (size_t at = 0; at < report.size();) {
       const ssize_t n = ::write(messages[1], report.data() + at, report.size() - at);
       if (n <= 0)
         break;
       at += static_cast<size_t>(n);
     }
-    _exit(ok ? 0 : 1); // no exit handlers: they belong to the parent
+    _exit(written.ok() ? 0 : 1); // no exit handlers: they belong to the parent
   }
   close(messages[1]);
   std::string report;
@@ -119,14 +136,14 @@ int runConvert(const std::vector<std::string> &args)
   const int formats = cl.has("--inventor") + cl.has("--vrml") + cl.has("--strict-vrml");
   if (formats > 1)
     return usageError("convert", "choose one of --inventor, --vrml, --strict-vrml");
-  const Format format = cl.has("--vrml")          ? Format::Vrml2
+  const Format format = cl.has("--vrml")          ? Format::Vrml
                         : cl.has("--strict-vrml") ? Format::StrictVrml
                                                   : Format::Inventor;
 
-  initToolkit();
+  wtivhost::init();
   // Inventor and VRML 2.0 output write the scene as read: no layout, so no text node builds
   // its hidden graph. Strict output is made of the laid-out text and button geometry.
-  SoSeparator *root = SceneFile::readReporting(cl.positional()[0], format == Format::StrictVrml);
+  SoSeparator *root = readInput(cl.positional()[0], format == Format::StrictVrml);
   if (!root)
     return kSceneError;
   std::string error, notes;

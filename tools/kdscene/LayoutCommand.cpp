@@ -2,9 +2,10 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "LayoutReport.h"
-#include "SceneFile.h"
-#include "Toolkit.h"
+#include "SceneInput.h"
+
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <iostream>
@@ -19,15 +20,14 @@ int runLayout(const std::vector<std::string> &args)
   if (cl.positional().size() != 1)
     return usageError("layout", "expects exactly one FILE");
 
-  initToolkit();
-  SoSeparator *root = SceneFile::readReporting(cl.positional()[0]);
+  wtivhost::init();
+  SoSeparator *root = readInput(cl.positional()[0]);
   if (!root)
     return kSceneError;
-  std::vector<ButtonReport> buttons;
-  std::vector<TextReport> texts;
-  collectReports(root, buttons, texts);
-  std::cerr << formatWarnings(buttons, texts, "layout");
-  std::cout << (cl.has("--json") ? formatJson(buttons, texts) : formatText(buttons, texts));
+  const wtivhost::LayoutReport report = wtivhost::layoutReport(
+      root, cl.has("--json") ? wtivhost::ReportFormat::Json : wtivhost::ReportFormat::Text);
+  printWarnings("layout", report.warnings);
+  std::cout << report.report;
   root->unref();
   return kOk;
 }

@@ -2,17 +2,16 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "LayoutReport.h"
-#include "RenderSettings.h"
-#include "SceneFile.h"
-#include "Toolkit.h"
+#include "RenderFlags.h"
+#include "SceneInput.h"
 
-#include "HeadlessRenderer.h"
-#include "ViewSetup.h"
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/Png.h>
+#include <wtivhost/Render.h>
 
-#include <Inventor/SbViewportRegion.h>
-#include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 
@@ -32,9 +31,9 @@ bool endsWithPng(const std::string &name)
 
 int runRender(const std::vector<std::string> &args)
 {
-  std::vector<std::string> valued = RenderSettings::valuedOptions();
+  std::vector<std::string> valued = renderValuedOptions();
   valued.insert(valued.end(), {"-o", "--output"});
-  CommandLine cl(args, RenderSettings::flagOptions(), valued);
+  CommandLine cl(args, renderFlagOptions(), valued);
   if (!cl.ok())
     return usageError("render", cl.getError());
   if (cl.positional().size() != 1)
@@ -46,50 +45,30 @@ int runRender(const std::vector<std::string> &args)
     return usageError("render", "cannot write '" + out +
                                     "': the one image format is PNG; name the output *.png, "
                                     "or - for standard output");
-  RenderSettings settings;
+  wtivhost::RenderRequest request;
   std::string message;
-  if (!settings.takeCommandLine(cl, message))
+  if (!takeRenderFlags(cl, request, message))
     return usageError("render", message);
 
-  initToolkit();
-  SoSeparator *root = SceneFile::readReporting(cl.positional()[0]);
+  wtivhost::init();
+  SoSeparator *root = readInput(cl.positional()[0]);
   if (!root)
     return kSceneError;
-  {
-    // Buttons the layout could not use are drawn as they stand, text nodes whose font style
-    // is no FontStyle with a default one; say so.
-    std::vector<ButtonReport> buttons;
-    std::vector<TextReport> texts;
-    collectReports(root, buttons, texts);
-    std::cerr << formatWarnings(buttons, texts, "render");
-  }
+  // Buttons the layout could not use are drawn as they stand, text nodes whose font style
+  // is no FontStyle with a default one; say so.
+  printWarnings("render", wtivhost::layoutReport(root).warnings);
 
-  std::vector<std::string> warnings;
-  settings.takeSceneOptions(root, warnings);
-  HeadlessRenderer renderer;
-  std::string error;
-  bool ok = renderer.init(&error);
-  if (ok) {
-    renderer.setSamples(settings.resolveSamples(HeadlessRenderer::maxSamples(), warnings));
-    renderer.setTransparencyType(settings.transparency);
-    renderer.setDropShadow(settings.shadow);
-  }
-  for (const std::string &w : warnings)
-    std::cerr << "kdscene render: warning: " << w << "\n";
-
-  PreparedView view =
-      prepareView(root, SbViewportRegion(settings.width, settings.height), settings.viewAll);
-  renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
-  renderer.setAutoClipping(true);
-  if (ok)
-    ok = renderer.render(view.root, settings.width, settings.height, settings.background, &error);
-  if (ok)
-    ok = out == "-" ? renderer.writePng(stdout, "standard output", &error)
-                    : renderer.writePng(out, &error);
-  renderer.setViewCamera(nullptr);
-  view.root->unref();
+  const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
   root->unref();
-  if (!ok) {
+  printWarnings("render", image.warnings);
+  std::string error = image.error;
+  if (image.ok()) {
+    const wtivhost::WriteResult written = out == "-"
+                                              ? wtivhost::writePng(image, stdout, "standard output")
+                                              : wtivhost::writePng(image, out);
+    error = written.error;
+  }
+  if (!error.empty()) {
     std::cerr << "kdscene render: " << error << "\n";
     return kSceneError;
   }

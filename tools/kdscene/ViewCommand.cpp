@@ -4,21 +4,21 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "RenderSettings.h"
+#include "RenderFlags.h"
 
 #include <cctype>
 
 #ifdef KDSCENE_HAVE_SOQT
-#include "SceneFile.h"
-#include "Toolkit.h"
+#include "SceneInput.h"
 
-#include "PngEncoder.h"
-#include "ViewSetup.h"
+#include <wtivhost/Init.h>
+#include <wtivhost/Png.h>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneView.h>
 
 #include <GL/gl.h>
 #include <Inventor/Qt/SoQt.h>
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
-#include <Inventor/SbViewportRegion.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <QCoreApplication>
@@ -28,7 +28,6 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #endif
@@ -71,7 +70,11 @@ protected:
       return;
     const SbVec2s size = getGLSize();
     const int w = size[0], h = size[1];
-    std::vector<unsigned char> raw(static_cast<size_t>(w) * h * 4), pixels(raw.size());
+    wtivhost::RenderResult image;
+    image.width = w;
+    image.height = h;
+    std::vector<unsigned char> raw(static_cast<size_t>(w) * h * 4), &pixels = image.rgba;
+    pixels.resize(raw.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(isDoubleBuffer() ? GL_BACK : GL_FRONT);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
@@ -80,19 +83,9 @@ protected:
       std::memcpy(&pixels[row * rowBytes], &raw[(h - 1 - row) * rowBytes], rowBytes);
     for (size_t i = 3; i < pixels.size(); i += 4)
       pixels[i] = 255;
-    std::vector<unsigned char> png;
-    std::string error;
-    bool ok = encodePng(pixels, w, h, png, &error);
-    if (ok) {
-      std::ofstream out(snapshotPath, std::ios::binary);
-      out.write(reinterpret_cast<const char *>(png.data()),
-                static_cast<std::streamsize>(png.size()));
-      ok = static_cast<bool>(out);
-      if (!ok)
-        error = "cannot write " + snapshotPath;
-    }
-    if (!ok) {
-      std::cerr << "kdscene view: " << error << "\n";
+    const wtivhost::WriteResult written = wtivhost::writePng(image, snapshotPath);
+    if (!written.ok()) {
+      std::cerr << "kdscene view: " << written.error << "\n";
       snapshotFailed = true;
     }
     snapshotPath.clear();
@@ -107,16 +100,16 @@ protected:
 
 int runView(const std::vector<std::string> &args)
 {
-  std::vector<std::string> valued = RenderSettings::valuedOptions();
+  std::vector<std::string> valued = renderValuedOptions();
   valued.push_back("--snapshot");
-  CommandLine cl(args, RenderSettings::flagOptions(), valued);
+  CommandLine cl(args, renderFlagOptions(), valued);
   if (!cl.ok())
     return usageError("view", cl.getError());
   if (cl.positional().size() != 1)
     return usageError("view", "expects exactly one FILE");
-  RenderSettings settings;
+  wtivhost::RenderRequest request;
   std::string message;
-  if (!settings.takeCommandLine(cl, message))
+  if (!takeRenderFlags(cl, request, message))
     return usageError("view", message);
   if (cl.has("--snapshot")) {
     const std::string name = cl.value("--snapshot");
@@ -130,8 +123,8 @@ int runView(const std::vector<std::string> &args)
   }
 #ifdef KDSCENE_HAVE_SOQT
   const std::string path = cl.positional()[0];
-  initToolkit();
-  SoSeparator *root = SceneFile::readReporting(path);
+  wtivhost::init();
+  SoSeparator *root = readInput(path);
   if (!root)
     return kSceneError;
   if (!haveDisplay()) {
@@ -140,12 +133,10 @@ int runView(const std::vector<std::string> &args)
     root->unref();
     return kSceneError;
   }
-  std::vector<std::string> warnings;
-  settings.takeSceneOptions(root, warnings);
-  if (settings.shadow.on)
-    warnings.push_back("the viewer draws no drop shadow ('kdscene render' does)");
-  for (const std::string &w : warnings)
-    std::cerr << "kdscene view: warning: " << w << "\n";
+  wtivhost::RenderOptions options = wtivhost::renderOptions(root, request);
+  if (options.shadowOn)
+    options.warnings.push_back("the viewer draws no drop shadow ('kdscene render' does)");
+  printWarnings("view", options.warnings);
 
   QWidget *window = SoQt::init("kdscene");
   if (!window) {
@@ -155,20 +146,17 @@ int runView(const std::vector<std::string> &args)
   }
   // The camera render would use, fitted for the window's first size; the viewer keeps the
   // near and far planes fitted as it moves (automatic clipping planes).
-  PreparedView view =
-      prepareView(root, SbViewportRegion(settings.width, settings.height), settings.viewAll);
-  std::unique_ptr<CamerasPassedOver> passedOver;
-  if (view.exclusive)
-    passedOver.reset(new CamerasPassedOver(view.root, view.camera));
+  std::unique_ptr<wtivhost::SceneView> view(
+      new wtivhost::SceneView(root, request.width, request.height, request.viewAll));
 
   Viewer *viewer = new Viewer(window);
-  viewer->setSampleBuffers(settings.samples > 0 ? settings.samples : 4);
-  viewer->setTransparencyType(settings.transparency);
-  viewer->setBackgroundColor(settings.background);
+  viewer->setSampleBuffers(options.samples > 0 ? options.samples : wtivhost::kDefaultSamples);
+  viewer->setTransparencyType(options.transparency);
+  viewer->setBackgroundColor(request.background);
   viewer->setAutoClipping(TRUE);
   viewer->setHeadlight(FALSE); // the prepared view brings one when the scene has no light
-  viewer->setSceneGraph(view.root);
-  viewer->setCamera(view.camera);
+  viewer->setSceneGraph(view->getRoot());
+  viewer->setCamera(view->getCamera());
   viewer->setTitle(("kdscene: " + path).c_str());
   if (cl.has("--snapshot"))
     viewer->snapshotPath = cl.value("--snapshot");
@@ -177,8 +165,8 @@ int runView(const std::vector<std::string> &args)
   // decorations (wheels, buttons) take around it.
   {
     const QSize whole = viewer->getWidget()->size(), area = viewer->getGLWidget()->size();
-    window->resize(settings.width + whole.width() - area.width(),
-                   settings.height + whole.height() - area.height());
+    window->resize(request.width + whole.width() - area.width(),
+                   request.height + whole.height() - area.height());
   }
   SoQt::show(window);
   // The first frame must wait until the window is on the screen with its size: a frame
@@ -200,8 +188,7 @@ int runView(const std::vector<std::string> &args)
     SoQt::mainLoop();
   const bool failed = viewer->snapshotFailed;
   delete viewer;
-  passedOver.reset();
-  view.root->unref();
+  view.reset();
   root->unref();
   return failed ? kSceneError : kOk;
 #else

@@ -2,7 +2,8 @@
 // manner of the classic Inventor tools.
 
 #include "Commands.h"
-#include "ReadGuard.h"
+
+#include <wtivhost/WorkThread.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -89,6 +90,12 @@ int usageError(const std::string &command, const std::string &message)
   return kUsageError;
 }
 
+void printWarnings(const std::string &command, const std::vector<std::string> &warnings)
+{
+  for (const std::string &w : warnings)
+    std::cerr << "kdscene " << command << ": warning: " << w << "\n";
+}
+
 } // namespace kdscene
 
 namespace {
@@ -144,12 +151,12 @@ bool growMainStack(char **argv)
   struct rlimit limit;
   if (getrlimit(RLIMIT_STACK, &limit) != 0)
     return false;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kWorkStackBytes)
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wtivhost::kWorkStackBytes)
     return true;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kWorkStackBytes)
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wtivhost::kWorkStackBytes)
     return false;
   struct rlimit wanted = limit;
-  wanted.rlim_cur = kWorkStackBytes;
+  wanted.rlim_cur = wtivhost::kWorkStackBytes;
   if (setrlimit(RLIMIT_STACK, &wanted) != 0)
     return false;
   setenv(kStackMark, "1", 1);
@@ -169,8 +176,8 @@ int main(int argc, char **argv)
   if (argc >= 2 && std::strcmp(argv[1], "view") == 0 && growMainStack(argv))
     return runCommand(argc, argv);
   std::string error;
-  const int status = runOnStack(
-      kWorkStackBytes, [&] { return runCommand(argc, argv); }, error);
+  const int status = wtivhost::runOnStack(
+      wtivhost::kWorkStackBytes, [&] { return runCommand(argc, argv); }, error);
   if (status < 0) {
     std::cerr << "kdscene: " << error << "\n";
     return kSceneError;

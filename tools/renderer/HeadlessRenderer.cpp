@@ -12,6 +12,7 @@
 */
 
 #include "HeadlessRenderer.h"
+#include "PngEncoder.h"
 #include "ViewSetup.h"
 
 #define EGL_NO_X11 1
@@ -30,10 +31,7 @@
 #include <Inventor/nodes/SoNode.h>
 #include <wtivnodes/KdSceneSearch.h>
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -542,57 +540,10 @@ SbColor HeadlessRenderer::getPixel(int x, int y) const
 
 bool HeadlessRenderer::writePng(const std::string &path, std::string *error) const
 {
-  if (pixels.empty()) {
-    setError(error, "no image to write: nothing has been rendered");
-    return false;
-  }
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    setError(error, "cannot open " + path + " for writing: " + std::strerror(errno));
-    return false;
-  }
-  const bool written = writePng(file, path, error);
-  const bool closed = std::fclose(file) == 0;
-  if (written && !closed) {
-    setError(error, "writing " + path + " failed: " + std::strerror(errno));
-    return false;
-  }
-  return written && closed;
+  return writePngFile(pixels, width, height, path, error);
 }
 
 bool HeadlessRenderer::writePng(std::FILE *file, const std::string &name, std::string *error) const
 {
-  if (pixels.empty()) {
-    setError(error, "no image to write: nothing has been rendered");
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    setError(error, "libpng could not start writing " + name);
-    return false;
-  }
-  std::vector<png_bytep> rows(height);
-  for (int row = 0; row < height; ++row)
-    rows[row] = const_cast<png_bytep>(&pixels[static_cast<size_t>(row) * width * 4]);
-  volatile bool ok = false;
-  // libpng reports errors by longjmp: nothing with a destructor is created below this point.
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  if (!ok || !flushed) {
-    setError(error, "writing " + name + " failed" +
-                        (flushed ? "" : std::string(": ") + std::strerror(errno)));
-    return false;
-  }
-  return true;
+  return writePngFile(pixels, width, height, file, name, error);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <vrml/VrmlExport.h>
 
 class SoNode;
 class SoOutput;
@@ -42,7 +43,7 @@ class SoOutput;
   thread with a stack sized for the scene's depth. A scene nested deeper than maxDepth is
   refused with an error.
 */
-class VrmlStrictWriter {
+class VRML_EXPORT VrmlStrictWriter {
 public:
   /// Nesting depth (nodes below nodes, through children and node fields) past which
   /// convert() and write() refuse a scene.

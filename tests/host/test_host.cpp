@@ -1,0 +1,257 @@
+// The host library's read, layout report, writers and brace lexer, called as a C++ host
+// calls them.
+
+#include <wtivhost/BraceLexer.h>
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/SceneLayout.h>
+#include <wtivhost/SceneReader.h>
+#include <wtivhost/SceneWriter.h>
+
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+#include <wtivnodes/KdMultiButton.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostTest.h"
+#include "ToolRun.h"
+
+using namespace hosttest;
+using namespace wtivtest;
+
+namespace {
+
+const std::string kIv = "#Inventor V2.1 ascii\n";
+const std::string kWrl = "#VRML V2.0 utf8\n";
+
+class Host : public ::testing::Test {
+protected:
+  void SetUp() override { wtivhost::init(); }
+};
+
+} // namespace
+
+// A read gives its warnings beside the graph on success, and an error, with no graph, on
+// failure; each kind of failure says which it is. Each text is read twice in the process
+// (Coin says that it stopped short of a text's end only once in a process).
+TEST_F(Host, ReadGivesWarningsOnSuccessAndAnErrorOnFailure)
+{
+  struct Row {
+    const char *name;
+    std::string text;
+    wtivhost::ReadStatus status;
+    std::vector<std::string> said; // in the warnings on success, in the error on failure
+  };
+  std::string deep = kIv;
+  for (int i = 0; i <= wtivhost::kNestingLimit; ++i)
+    deep += "Group {";
+  const std::vector<Row> rows = {
+      {"clean", kIv + "Separator { Cube { } }", wtivhost::ReadStatus::Ok, {}},
+      {"missing inline",
+       kWrl + "Inline { url \"nosuch.wrl\" }\nShape { geometry Box { } }\n",
+       wtivhost::ReadStatus::Ok,
+       {"Coin: Inline file \"nosuch.wrl\" not found", "scene.wrl"}},
+      {"foreign font style",
+       kWrl + "Shape { geometry Text { string \"a\" fontStyle Color { } } }\n",
+       wtivhost::ReadStatus::Ok,
+       {"the fontStyle of Text holds Color, not a FontStyle: cleared"}},
+      {"unterminated",
+       kIv + "Separator {\n Cube {\n",
+       wtivhost::ReadStatus::CoinError,
+       {"Coin read error", "scene.wrl"}},
+      {"stopped short",
+       kIv + "Separator { Cube { } }\n} }\n",
+       wtivhost::ReadStatus::CoinError,
+       {"after end of scene", "scene.wrl"}},
+      {"too deep",
+       deep,
+       wtivhost::ReadStatus::Refused,
+       {"scene.wrl: line 2: nested more than 10000 levels deep"}},
+      {"holds itself",
+       kIv + "DEF A Separator { Cube { } USE A }\n",
+       wtivhost::ReadStatus::Refused,
+       {"Separator \"A\" holds itself"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir tmp;
+    const std::string path = tmp.write("scene.wrl", row.text);
+    // The same text from memory and from a file; from memory it is named as asked.
+    const wtivhost::ReadResult reads[] = {wtivhost::readSceneFile(path),
+                                          wtivhost::readSceneText(row.text, "scene.wrl")};
+    for (const wtivhost::ReadResult &read : reads) {
+      EXPECT_EQ(read.status, row.status) << read.error;
+      EXPECT_EQ(read.ok(), row.status == wtivhost::ReadStatus::Ok);
+      EXPECT_EQ(read.root != nullptr, read.ok());
+      const std::string said = read.ok() ? joined(read.warnings) : read.error;
+      for (const std::string &part : row.said)
+        EXPECT_TRUE(has(said, part)) << part << " in: " << said;
+      if (read.ok()) {
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.warnings.size(), row.said.empty() ? 0u : 1u) << said;
+        read.root->unref();
+      } else {
+        EXPECT_NE(read.error, "");
+      }
+    }
+  }
+}
+
+TEST_F(Host, ReadOfAFileThatIsNotThereIsRefused)
+{
+  for (const std::string &path : {std::string("/nonexistent/scene.iv"), ::testing::TempDir()}) {
+    SCOPED_TRACE(path);
+    const wtivhost::ReadResult read = wtivhost::readSceneFile(path);
+    EXPECT_EQ(read.status, wtivhost::ReadStatus::Refused);
+    EXPECT_EQ(read.root, nullptr);
+    EXPECT_TRUE(has(read.error, path)) << read.error;
+  }
+}
+
+// A read lays every button out unless told not to, which leaves every text node unbuilt
+// until layOutScene runs.
+TEST_F(Host, ReadLaysOutUnlessToldNot)
+{
+  const std::string scene = kIv + "Separator { DEF T KdTextGraph { string \"a line\" }"
+                                  " KdMultiButton { geometry Separator { Switch { Cube { } } }"
+                                  " attachTo USE T } }";
+  wtivhost::ReadOptions asRead;
+  asRead.layOut = false;
+  for (const bool layOut : {true, false}) {
+    SCOPED_TRACE(layOut ? "laid out" : "as read");
+    const wtivhost::ReadResult read =
+        wtivhost::readSceneText(scene, "b.iv", layOut ? wtivhost::ReadOptions() : asRead);
+    ASSERT_TRUE(read.ok()) << read.error;
+    SoNode *text = SoNode::getByName("T");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getChildren()->getLength() > 0, layOut) << "the hidden graph is built";
+    wtivhost::layOutScene(read.root);
+    EXPECT_GT(text->getChildren()->getLength(), 0);
+    read.root->unref();
+  }
+}
+
+// The report a host gets is the one kdscene prints, to the byte, in both forms.
+TEST_F(Host, LayoutReportIsWhatKdscenePrints)
+{
+  const std::string example = std::string(WTIV_EXAMPLES_DIR) + "/buttons.iv";
+  const wtivhost::ReadResult read = wtivhost::readSceneFile(example);
+  ASSERT_TRUE(read.ok()) << read.error;
+  const struct {
+    wtivhost::ReportFormat format;
+    std::vector<std::string> args;
+  } forms[] = {{wtivhost::ReportFormat::Json, {"layout", "--json", example}},
+               {wtivhost::ReportFormat::Text, {"layout", example}}};
+  for (const auto &form : forms) {
+    SCOPED_TRACE(form.args.size());
+    const ToolRun tool = kdscene(form.args);
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    const wtivhost::LayoutReport report = wtivhost::layoutReport(read.root, form.format);
+    EXPECT_EQ(report.report, tool.out);
+    EXPECT_TRUE(report.warnings.empty());
+  }
+  read.root->unref();
+}
+
+TEST_F(Host, LayoutReportNamesWhatTheLayoutCannotUse)
+{
+  const wtivhost::ReadResult read = wtivhost::readSceneText(
+      kIv + "Separator { DEF Alone KdMultiButton { geometry Separator { Switch { Cube { } } } }"
+            " DEF T KdTextGraph { string \"x\" fontStyle Material { } } }",
+      "w.iv");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const wtivhost::LayoutReport report = wtivhost::layoutReport(read.root);
+  ASSERT_EQ(report.warnings.size(), 2u) << joined(report.warnings);
+  EXPECT_EQ(report.warnings[0].rfind("button Alone: nothing attached", 0), 0u)
+      << report.warnings[0];
+  EXPECT_EQ(report.warnings[1].rfind("text T: fontStyle holds a Material, not a FontStyle", 0), 0u)
+      << report.warnings[1];
+  read.root->unref();
+}
+
+// Each format writes what reads back; the Inventor writer refuses a scene with PROTOs and
+// makes no file for it.
+TEST_F(Host, WritersWriteWhatReadsBack)
+{
+  const std::string scene = kIv + "Separator { DEF T KdTextGraph { string \"ok\" }"
+                                  " KdMultiButton { geometry Separator { Switch { Cube { } } }"
+                                  " attachTo USE T } KdBMRenderOptions { } }";
+  const wtivhost::ReadResult read = wtivhost::readSceneText(scene, "w.iv");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const struct {
+    wtivhost::Format format;
+    const char *header;
+    const char *word; // a word the file must hold
+    size_t leftOut;
+  } rows[] = {{wtivhost::Format::Inventor, "#Inventor V2.1 ascii", "KdMultiButton", 0},
+              {wtivhost::Format::Vrml, "#VRML V2.0 utf8", "SoSwitch", 0},
+              {wtivhost::Format::StrictVrml, "#VRML V2.0 utf8", "Text", 1}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.header);
+    std::string text;
+    const wtivhost::WriteResult written = wtivhost::writeSceneToText(read.root, row.format, text);
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(text.rfind(row.header, 0), 0u) << text;
+    EXPECT_TRUE(has(text, row.word)) << text;
+    EXPECT_EQ(written.leftOut.size(), row.leftOut) << joined(written.leftOut);
+    TempDir tmp;
+    const std::string path = tmp.path("out");
+    ASSERT_TRUE(wtivhost::writeScene(read.root, row.format, path).ok());
+    EXPECT_EQ(slurp(path), text);
+    const wtivhost::ReadResult back = wtivhost::readSceneText(text, "back");
+    ASSERT_TRUE(back.ok()) << back.error;
+    back.root->unref();
+  }
+  read.root->unref();
+
+  const wtivhost::ReadResult protos =
+      wtivhost::readSceneText(kWrl + "PROTO P [ ] { Group { } } P { }\n", "p.wrl");
+  ASSERT_TRUE(protos.ok()) << protos.error;
+  TempDir tmp;
+  const wtivhost::WriteResult refused =
+      wtivhost::writeScene(protos.root, wtivhost::Format::Inventor, tmp.path("p.iv"));
+  EXPECT_TRUE(has(refused.error, "PROTO definitions")) << refused.error;
+  EXPECT_FALSE(std::ifstream(tmp.path("p.iv")).good()) << "no file is made";
+  EXPECT_TRUE(wtivhost::writeScene(protos.root, wtivhost::Format::Vrml, tmp.path("p.wrl")).ok());
+  const wtivhost::WriteResult nowhere =
+      wtivhost::writeScene(protos.root, wtivhost::Format::Vrml, tmp.path("no/such/dir.wrl"));
+  EXPECT_TRUE(has(nowhere.error, "cannot write")) << nowhere.error;
+  protos.root->unref();
+}
+
+// Where each character stands and how deep the braces go, as the reader's scan counts them.
+TEST(BraceLexer, PlacesAndDepth)
+{
+  using Place = wtivhost::BraceLexer::Place;
+  struct Row {
+    const char *name;
+    std::string text;
+    std::string places; // c code, s string, # comment: one a character
+    int depth, line;
+  };
+  const std::vector<Row> rows = {
+      {"braces", "A { B { } }", "ccccccccccc", 0, 1},
+      {"open", "A { B {", "ccccccc", 2, 1},
+      {"brackets do not count", "G { c [ G { } ] }", "ccccccccccccccccc", 0, 1},
+      {"string", "a \"{\\\"}\" {", "ccsssssscc", 1, 1},
+      {"comment to the line end", "# { x\n{", "######c", 1, 2},
+      {"comment to a carriage return", "#{\r{", "###c", 1, 1},
+      {"stray close", "} } {", "ccccc", 1, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    wtivhost::BraceLexer lexer;
+    std::string places;
+    for (const char c : row.text) {
+      const Place p = lexer.feed(c);
+      places += p == Place::Code ? 'c' : p == Place::String ? 's' : '#';
+    }
+    EXPECT_EQ(places, row.places);
+    EXPECT_EQ(lexer.depth(), row.depth);
+    EXPECT_EQ(lexer.line(), row.line);
+  }
+}

@@ -1,0 +1,221 @@
+// The host library's headless render and PNG output, called as a C++ host calls them.
+
+#include <wtivhost/Init.h>
+#include <wtivhost/Png.h>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneReader.h>
+
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HostTest.h"
+#include "PngImage.h"
+#include "ToolRun.h"
+
+using namespace hosttest;
+using namespace wtivtest;
+
+namespace {
+
+const std::string kIv = "#Inventor V2.1 ascii\n";
+
+// A red cube above a blue one, nothing else: a fitted camera shows red in the top half of
+// the image and blue in the bottom half.
+const std::string kTwoCubes = kIv + "Separator { Separator { Translation { translation 0 2 0 }"
+                                    " BaseColor { rgb 1 0 0 } Cube { } }"
+                                    " Separator { Translation { translation 0 -2 0 }"
+                                    " BaseColor { rgb 0 0 1 } Cube { } } }";
+
+const unsigned char *pixel(const wtivhost::RenderResult &image, int x, int y)
+{
+  return &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+}
+
+class HostRender : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    wtivhost::init();
+    if (wtivhost::maxSamples() == 0)
+      GTEST_SKIP() << "no EGL device to render with";
+  }
+
+  SoSeparator *read(const std::string &text)
+  {
+    const wtivhost::ReadResult r = wtivhost::readSceneText(text, "scene.iv");
+    EXPECT_TRUE(r.ok()) << r.error;
+    return r.root;
+  }
+};
+
+} // namespace
+
+// The pixels come top row first, each row from the left, opaque, the size asked for.
+TEST_F(HostRender, PixelsTopRowFirst)
+{
+  SoSeparator *root = read(kTwoCubes);
+  ASSERT_NE(root, nullptr);
+  wtivhost::RenderRequest request;
+  request.width = 64;
+  request.height = 96;
+  request.background = SbColor(0, 1, 0);
+  const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
+  ASSERT_TRUE(image.ok()) << image.error;
+  EXPECT_TRUE(image.warnings.empty()) << joined(image.warnings);
+  ASSERT_EQ(image.width, 64);
+  ASSERT_EQ(image.height, 96);
+  ASSERT_EQ(image.rgba.size(), 64u * 96u * 4u);
+  EXPECT_EQ(image.samples, std::min(wtivhost::kDefaultSamples, wtivhost::maxSamples()));
+  const unsigned char *top = pixel(image, 32, 96 / 4), *bottom = pixel(image, 32, 96 * 3 / 4);
+  EXPECT_GT(top[0], 100);
+  EXPECT_LT(top[2], 50) << "the red cube is drawn in the top half";
+  EXPECT_GT(bottom[2], 100);
+  EXPECT_LT(bottom[0], 50) << "the blue cube is drawn in the bottom half";
+  const unsigned char *corner = pixel(image, 0, 0);
+  EXPECT_EQ(corner[0], 0);
+  EXPECT_EQ(corner[1], 255) << "the background fills the corner";
+  for (size_t i = 3; i < image.rgba.size(); i += 4)
+    ASSERT_EQ(image.rgba[i], 255) << "opaque";
+  root->unref();
+}
+
+// What the scene's KdBMRenderOptions asks for that cannot be had comes back as a warning,
+// and the image is drawn all the same; a request that sets the word leaves the node's alone.
+TEST_F(HostRender, WarnsWhereTheToolWarns)
+{
+  struct Row {
+    const char *name;
+    std::string options; // the fields of the scene's KdBMRenderOptions
+    int samples;         // of the request
+    bool blendingAsked;  // the request sets the blending
+    std::string warning; // in the one warning; "" for none
+  };
+  const int most = wtivhost::maxSamples();
+  const std::vector<Row> rows = {
+      {"unknown blending", "blending \"glow\"", 0, false,
+       "KdBMRenderOptions blending \"glow\" is not known"},
+      {"unknown anti-aliasing", "aastring \"lots\"", 0, false,
+       "KdBMRenderOptions aastring \"lots\" is not known"},
+      {"a request beats the node's word", "blending \"glow\"", 0, true, ""},
+      {"a request beats the node's samples", "aastring \"lots\"", 1, false, ""},
+      {"more samples than offered", "", most + 1, false,
+       "samples asks for " + std::to_string(most + 1) +
+           " samples; this OpenGL context offers "
+           "at most " +
+           std::to_string(most)},
+      {"known words", "aastring \"2X\" blending \"Add\"", 0, false, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root =
+        read(kIv + "Separator { KdBMRenderOptions { " + row.options + " } Cube { } }");
+    ASSERT_NE(root, nullptr);
+    wtivhost::RenderRequest request;
+    request.width = request.height = 32;
+    request.samples = row.samples;
+    if (row.blendingAsked)
+      request.blending = SoGLRenderAction::NONE;
+    const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
+    ASSERT_TRUE(image.ok()) << image.error;
+    EXPECT_EQ(image.rgba.size(), 32u * 32u * 4u);
+    if (row.warning.empty()) {
+      EXPECT_TRUE(image.warnings.empty()) << joined(image.warnings);
+    } else {
+      ASSERT_EQ(image.warnings.size(), 1u) << joined(image.warnings);
+      EXPECT_TRUE(has(image.warnings[0], row.warning)) << image.warnings[0];
+    }
+    root->unref();
+  }
+}
+
+// The options a render takes: the node's words, and the request's where it sets them.
+TEST_F(HostRender, OptionsComeFromTheNodeUnlessAsked)
+{
+  SoSeparator *root = read(kIv + "Separator { KdBMRenderOptions { aastring \"8x\" blending "
+                                 "\"screen_door\" shadowOn TRUE shadowOffset 3 4 } Cube { } }");
+  ASSERT_NE(root, nullptr);
+  const wtivhost::RenderOptions fromNode = wtivhost::renderOptions(root, {});
+  EXPECT_EQ(fromNode.samples, 8);
+  EXPECT_EQ(fromNode.transparency, SoGLRenderAction::SCREEN_DOOR);
+  EXPECT_TRUE(fromNode.shadowOn);
+  EXPECT_EQ(fromNode.shadowOffset, SbVec2f(3, 4));
+  wtivhost::RenderRequest request;
+  request.samples = 2;
+  request.blending = SoGLRenderAction::NONE;
+  request.shadow = false;
+  const wtivhost::RenderOptions asked = wtivhost::renderOptions(root, request);
+  EXPECT_EQ(asked.samples, 2);
+  EXPECT_EQ(asked.transparency, SoGLRenderAction::NONE);
+  EXPECT_FALSE(asked.shadowOn);
+  EXPECT_EQ(asked.shadowOffset, SbVec2f(3, 4)) << "the offset is always the node's";
+  root->unref();
+}
+
+// A request the renderer cannot take is an error, with no image.
+TEST_F(HostRender, BadRequestsAreErrors)
+{
+  SoSeparator *root = read(kTwoCubes);
+  ASSERT_NE(root, nullptr);
+  struct Row {
+    const char *name;
+    SoNode *scene;
+    int width, height, samples;
+  };
+  const Row rows[] = {
+      {"no scene", nullptr, 10, 10, 0},
+      {"no width", root, 0, 10, 0},
+      {"too high", root, 10, wtivhost::kMaxImageSide + 1, 0},
+      {"too many samples", root, 10, 10, wtivhost::kMaxSamples + 1},
+      {"negative samples", root, 10, 10, -1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    wtivhost::RenderRequest request;
+    request.width = row.width;
+    request.height = row.height;
+    request.samples = row.samples;
+    const wtivhost::RenderResult image = wtivhost::renderScene(row.scene, request);
+    EXPECT_FALSE(image.ok());
+    EXPECT_TRUE(image.rgba.empty());
+    EXPECT_EQ(image.width, 0);
+    EXPECT_FALSE(wtivhost::encodePng(image).ok()) << "no image, no PNG";
+  }
+  root->unref();
+}
+
+// The PNG holds the rendered pixels, and is what kdscene render writes for the same scene.
+TEST_F(HostRender, PngHoldsThePixelsKdsceneWrites)
+{
+  TempDir tmp;
+  const std::string scene = tmp.write("cubes.iv", kTwoCubes);
+  SoSeparator *root = read(kTwoCubes);
+  ASSERT_NE(root, nullptr);
+  wtivhost::RenderRequest request;
+  request.width = 40;
+  request.height = 30;
+  request.background = SbColor(1, 1, 1);
+  const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
+  ASSERT_TRUE(image.ok()) << image.error;
+  const wtivhost::PngResult png = wtivhost::encodePng(image);
+  ASSERT_TRUE(png.ok()) << png.error;
+  ASSERT_GT(png.bytes.size(), 8u);
+  EXPECT_EQ(std::string(png.bytes.begin(), png.bytes.begin() + 4), "\x89PNG");
+
+  ASSERT_TRUE(wtivhost::writePng(image, tmp.path("host.png")).ok());
+  EXPECT_EQ(slurp(tmp.path("host.png")), std::string(png.bytes.begin(), png.bytes.end()));
+  PngImage back;
+  ASSERT_TRUE(back.read(tmp.path("host.png")));
+  EXPECT_EQ(back.rgba, image.rgba);
+
+  const ToolRun tool = kdscene(
+      {"render", scene, "-o", tmp.path("tool.png"), "--size", "40x30", "--background", "white"});
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  EXPECT_EQ(slurp(tmp.path("tool.png")), slurp(tmp.path("host.png")));
+
+  const wtivhost::WriteResult nowhere = wtivhost::writePng(image, tmp.path("no/such/dir.png"));
+  EXPECT_TRUE(has(nowhere.error, "no/such/dir.png")) << nowhere.error;
+  root->unref();
+}

@@ -1,0 +1,290 @@
+/*
+  Reading a scene file as every host of the library's scenes reads it: the text's nesting
+  scanned first, Coin's reader run under the guards for the files the scene includes, only a
+  whole read kept, the graph checked, then laid out. Each step is a function below, named for
+  what it does; readSceneFile() and readSceneText() run them in order.
+*/
+
+#include <wtivhost/SceneReader.h>
+
+#include "FetchGuard.h"
+#include "GraphCheck.h"
+#include "NestingScan.h"
+
+#include <wtivhost/SceneLayout.h>
+#include <wtivhost/WorkThread.h>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/errors/SoReadError.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace wtivhost {
+
+namespace {
+
+// Coin's read errors, one message each, as Coin reports them (with file and line), from the
+// handler this object installs until finish() or its end, however the read ends.
+class ReadErrors {
+public:
+  /// `memoryName` stands for "<memory>" in the messages of a read from memory.
+  explicit ReadErrors(const std::string &memoryName)
+      : memoryName(memoryName), oldCB(SoReadError::getHandlerCallback()),
+        oldData(SoReadError::getHandlerData())
+  {
+    SoReadError::setHandlerCallback(collect, this);
+  }
+  ~ReadErrors() { finish(); }
+  ReadErrors(const ReadErrors &) = delete;
+  ReadErrors &operator=(const ReadErrors &) = delete;
+
+  void finish()
+  {
+    if (!installed)
+      return;
+    SoReadError::setHandlerCallback(oldCB, oldData);
+    installed = false;
+  }
+
+  const std::vector<std::string> &messages() const { return list; }
+
+  /// Every message, a line (or more) each.
+  std::string text() const
+  {
+    std::string all;
+    for (const std::string &m : list)
+      all += (all.empty() ? "" : "\n") + m;
+    return all;
+  }
+
+private:
+  static void collect(const SoError *error, void *data)
+  {
+    ReadErrors *self = static_cast<ReadErrors *>(data);
+    std::string message = error->getDebugString().getString();
+    if (!self->memoryName.empty()) {
+      const std::string memory = "<memory>";
+      for (size_t at = message.find(memory); at != std::string::npos; at = message.find(memory, at))
+        message.replace(at, memory.size(), self->memoryName);
+    }
+    while (!message.empty() && message.back() == '\n')
+      message.pop_back();
+    self->list.push_back(message);
+  }
+
+  const std::string memoryName;
+  std::vector<std::string> list;
+  SoErrorCB *oldCB;
+  void *oldData;
+  bool installed = true;
+};
+
+ReadResult refused(const std::string &why, std::vector<std::string> warnings = {})
+{
+  ReadResult result;
+  result.status = ReadStatus::Refused;
+  result.error = why;
+  result.warnings = std::move(warnings);
+  return result;
+}
+
+// Coin's own messages say why, or the fallback when it said nothing.
+ReadResult coinFailed(const ReadErrors &errors, const std::string &fallback)
+{
+  ReadResult result;
+  result.status = ReadStatus::CoinError;
+  result.error = errors.messages().empty() ? fallback : errors.text();
+  return result;
+}
+
+// Coin's own message for a file it cannot open lists its search directories and says nothing
+// of the cause; the system's reason is plainer. Empty when the file can be read.
+std::string whyUnreadable(const std::string &path)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return "cannot open " + path + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode))
+    return "cannot read " + path + ": it is a directory";
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (!probe)
+    return "cannot open " + path + ": " + std::strerror(errno);
+  std::fclose(probe);
+  return std::string();
+}
+
+std::string nestedTooDeep(const std::string &shown, const Nesting &nesting)
+{
+  const std::string limit = std::to_string(kNestingLimit);
+  return shown + ": line " + std::to_string(nesting.line) + ": nested more than " + limit +
+         " levels deep; the reader takes scenes nested up to " + limit + " levels";
+}
+
+// The input a scene is read through: Coin's, with the one call of its own reader that tells
+// where the scene ends.
+class SceneInput : public SoInput {
+public:
+  using SoInput::popFile;
+  using SoInput::skipWhiteSpace;
+};
+
+// SoDB::readAll, which tells the text's end from a scene Coin stopped short of only in a
+// message it posts once in a process: the same loop over the top-level nodes, which tells
+// `stoppedShort` every time.
+SoSeparator *readWhole(SceneInput &in, bool &stoppedShort)
+{
+  stoppedShort = false;
+  if (!in.isValidFile())
+    return SoDB::readAll(&in); // Coin says why (or reads a 3D Studio file)
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  SoNode *top = nullptr;
+  do {
+    if (!SoDB::read(&in, top)) {
+      root->unref();
+      return nullptr;
+    }
+    if (top)
+      root->addChild(top);
+  } while (top && in.skipWhiteSpace());
+  if (!in.eof()) {
+    stoppedShort = true;
+    // Coin reads the rest and says what it found there (once a process).
+    if (SoSeparator *rest = SoDB::readAll(&in)) {
+      rest->ref();
+      rest->unref();
+    }
+  } else {
+    // As readAll: done with the file, Coin connects its ROUTEs, releases its PROTO
+    // definitions and runs its post-read callbacks (the file itself stays on the stack).
+    in.popFile();
+  }
+  // As readAll: a lone top-level separator is the scene itself.
+  if (root->getNumChildren() == 1 && root->getChild(0)->isOfType(SoSeparator::getClassTypeId())) {
+    SoSeparator *only = static_cast<SoSeparator *>(root->getChild(0));
+    only->ref();
+    root->unref();
+    only->unrefNoDelete();
+    return only;
+  }
+  root->unrefNoDelete();
+  return root;
+}
+
+// Runs Coin's reader over `in`. A binary file's nesting is not known before it is read: the
+// read gets a stack that holds the deepest nesting a file of this length can have. Empty
+// when it ran, else why it could not.
+std::string readThroughCoin(SceneInput &in, const Nesting &nesting, size_t length,
+                            const std::string &shown, SoSeparator *&root, bool &stoppedShort)
+{
+  root = nullptr;
+  if (!nesting.binary) {
+    root = readWhole(in, stoppedShort);
+    return std::string();
+  }
+  const size_t stack = binaryReadStack(length);
+  std::string error;
+  if (stack && runOnStack(
+                   stack,
+                   [&] {
+                     root = readWhole(in, stoppedShort);
+                     return 0;
+                   },
+                   error) >= 0)
+    return std::string();
+  return shown + ": a binary Inventor file of " + std::to_string(length) +
+         " bytes is too long to be read safely" + (stack ? " (" + error + ")" : "") +
+         "; write it as ASCII";
+}
+
+// Coin read the scene with errors it could go on from (a missing Inline, texture or File):
+// the host goes on too, and they are warnings.
+std::vector<std::string> warningsOf(const ReadErrors &errors)
+{
+  std::vector<std::string> warnings;
+  const std::string coin = "Coin read error: ";
+  for (const std::string &m : errors.messages())
+    warnings.push_back(m.rfind(coin, 0) == 0 ? "Coin: " + m.substr(coin.size()) : m);
+  return warnings;
+}
+
+// The steps after the input is open: `path` is the file read ("" for memory), `shown` how
+// messages name it.
+ReadResult readInput(SceneInput &in, const std::string &path, const std::string &shown,
+                     const Nesting &nesting, size_t length, ReadErrors &errors,
+                     const ReadOptions &options)
+{
+  SoSeparator *root = nullptr;
+  bool stoppedShort = false;
+  {
+    FetchGuard fetching(&in, path, nesting.depth);
+    const std::string why = readThroughCoin(in, nesting, length, shown, root, stoppedShort);
+    if (!why.empty())
+      return refused(why);
+  }
+  // The directories of the file read are no longer searched: what a node fetches after the
+  // read (a copy of an Inline) is found where the read found it.
+  in.closeFile();
+  errors.finish();
+
+  // Coin stops at what it cannot read as a node and gives back what it read before: the
+  // rest of the file is lost, and a scene that is not what its file says is not acted on.
+  if (root && stoppedShort) {
+    root->ref();
+    root->unref();
+    return coinFailed(errors, shown + ": erroneous characters after end of scene graph");
+  }
+  if (!root)
+    return coinFailed(errors, "cannot read " + shown);
+
+  root->ref();
+  std::vector<std::string> warnings = warningsOf(errors);
+  const std::string refusal = checkGraph(root, warnings);
+  if (!refusal.empty()) {
+    root->unref();
+    return refused(refusal, std::move(warnings));
+  }
+  if (options.layOut)
+    layOutScene(root);
+  ReadResult result;
+  result.root = root;
+  result.warnings = std::move(warnings);
+  return result;
+}
+
+} // namespace
+
+ReadResult readSceneFile(const std::string &path, const ReadOptions &options)
+{
+  const std::string unreadable = whyUnreadable(path);
+  if (!unreadable.empty())
+    return refused(unreadable);
+  size_t length = 0;
+  const Nesting nesting = scanFileNesting(path, kNestingLimit, length);
+  if (nesting.line)
+    return refused(nestedTooDeep(path, nesting));
+  ReadErrors errors("");
+  SceneInput in;
+  if (!in.openFile(path.c_str()))
+    return coinFailed(errors, "cannot open " + path);
+  return readInput(in, path, path, nesting, length, errors, options);
+}
+
+ReadResult readSceneText(const std::string &text, const std::string &name,
+                         const ReadOptions &options)
+{
+  const Nesting nesting = scanNesting(text, kNestingLimit);
+  if (nesting.line)
+    return refused(nestedTooDeep(name, nesting));
+  ReadErrors errors(name);
+  SceneInput in;
+  in.setBuffer(text.data(), text.size());
+  return readInput(in, std::string(), name, nesting, text.size(), errors, options);
+}
+
+} // namespace wtivhost
