@@ -5,7 +5,6 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/VRMLnodes/SoVRMLMaterial.h>
 #include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/fields/SoSFColor.h>
 #include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/misc/SoProtoInstance.h>
@@ -41,39 +40,6 @@ const char *kButtonProto =
     "  ] }\n"
     "}\n";
 
-class CoinWarnings {
-public:
-  CoinWarnings()
-  {
-    oldCB = SoDebugError::getHandlerCallback();
-    oldData = SoDebugError::getHandlerData();
-    SoDebugError::setHandlerCallback(collect, this);
-  }
-  ~CoinWarnings() { SoDebugError::setHandlerCallback(oldCB, oldData); }
-  std::string text;
-
-private:
-  static void collect(const SoError *error, void *data)
-  {
-    static_cast<CoinWarnings *>(data)->text += error->getDebugString().getString();
-  }
-  SoErrorCB *oldCB;
-  void *oldData;
-};
-
-template <class T> std::vector<T *> allIn(SoNode *root)
-{
-  std::vector<T *> found;
-  SoSearchAction search;
-  search.setType(T::getClassTypeId());
-  search.setInterest(SoSearchAction::ALL);
-  search.setSearchingAll(TRUE);
-  search.apply(root);
-  for (int i = 0; i < search.getPaths().getLength(); ++i)
-    found.push_back(static_cast<T *>(static_cast<SoFullPath *>(search.getPaths()[i])->getTail()));
-  return found;
-}
-
 class ButtonProto : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { wtivtest::initAll(); }
@@ -81,7 +47,7 @@ protected:
   // Reads the PROTO and the given instances; Coin's read errors and warnings together.
   void read(const std::string &instances)
   {
-    CoinWarnings warnings;
+    wtivtest::CoinWarnings warnings;
     root = wtivtest::readScene(
         std::string(wtivtest::kVrml2Header) + "\n" + kButtonProto + instances, &errors);
     errors += warnings.text;
@@ -102,9 +68,9 @@ protected:
   {
     SoNode *top = root->getChild(i);
     Parts parts;
-    parts.text = allIn<KdTextGraph>(top).at(0);
-    parts.button = allIn<KdMultiButton>(top).at(0);
-    parts.plates = allIn<SoVRMLMaterial>(parts.button->geometry.getValue());
+    parts.text = wtivtest::allOf<KdTextGraph>(top).at(0);
+    parts.button = wtivtest::allOf<KdMultiButton>(top).at(0);
+    parts.plates = wtivtest::allOf<SoVRMLMaterial>(parts.button->geometry.getValue());
     return parts;
   }
 
@@ -138,8 +104,7 @@ TEST_F(ButtonProto, EachInstanceHasItsOwnPlatesAndIsLaidOutAroundItsOwnText)
 
     // Grown to the text plus the margins (font size 1: margins are in scene units).
     const SbVec3f textSize = boxOf(parts.text).getSize();
-    EXPECT_NEAR(parts.button->width.getValue(), textSize[0] + expected[i].leftMargin + 0.5f,
-                1e-3f);
+    EXPECT_NEAR(parts.button->width.getValue(), textSize[0] + expected[i].leftMargin + 0.5f, 1e-3f);
     EXPECT_NEAR(parts.button->height.getValue(), textSize[1], 1e-3f);
   }
 }

@@ -6,7 +6,6 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/fields/SoMFString.h>
 #include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/fields/SoSFNode.h>
@@ -27,29 +26,6 @@ using namespace wtivtest;
 
 namespace {
 
-// Collects Coin's warnings (its PROTO machinery reports an IS reference it cannot resolve
-// as one) while it lives.
-class CoinWarnings {
-public:
-  CoinWarnings()
-  {
-    oldCB = SoDebugError::getHandlerCallback();
-    oldData = SoDebugError::getHandlerData();
-    SoDebugError::setHandlerCallback(collect, this);
-  }
-  ~CoinWarnings() { SoDebugError::setHandlerCallback(oldCB, oldData); }
-  std::string text;
-
-private:
-  static void collect(const SoError *error, void *data)
-  {
-    static_cast<CoinWarnings *>(data)->text += error->getDebugString().getString();
-    static_cast<CoinWarnings *>(data)->text += "\n";
-  }
-  SoErrorCB *oldCB;
-  void *oldData;
-};
-
 // A VRML scene read with Coin's warnings collected; the root is held until the end.
 struct ProtoScene {
   explicit ProtoScene(const std::string &body)
@@ -69,16 +45,7 @@ struct ProtoScene {
 
 std::vector<KdTextGraph *> textsIn(SoNode *root)
 {
-  std::vector<KdTextGraph *> texts;
-  SoSearchAction search;
-  search.setType(KdTextGraph::getClassTypeId());
-  search.setInterest(SoSearchAction::ALL);
-  search.setSearchingAll(TRUE);
-  search.apply(root);
-  for (int i = 0; i < search.getPaths().getLength(); ++i)
-    texts.push_back(
-        static_cast<KdTextGraph *>(static_cast<SoFullPath *>(search.getPaths()[i])->getTail()));
-  return texts;
+  return allOf<KdTextGraph>(root);
 }
 
 // The instance whose root is the i-th top-level node of the scene.
@@ -215,10 +182,11 @@ protected:
 
 TEST_F(TextProtoChanges, AnExposedFieldChangedOnTheInstanceReachesTheTextAndItsFontStyle)
 {
-  ProtoScene scene("PROTO Label [ exposedField MFString text \"x\" exposedField SFFloat size 3 ] {\n"
-                   "  KdTextGraph { string IS text fontStyle FontStyle { size IS size } }\n"
-                   "}\n"
-                   "Label { text \"one\" }\n");
+  ProtoScene scene(
+      "PROTO Label [ exposedField MFString text \"x\" exposedField SFFloat size 3 ] {\n"
+      "  KdTextGraph { string IS text fontStyle FontStyle { size IS size } }\n"
+      "}\n"
+      "Label { text \"one\" }\n");
   ASSERT_NE(scene.root, nullptr) << scene.errors;
   SoProtoInstance *instance = instanceAt(scene.root, 1);
   ASSERT_NE(instance, nullptr);
