@@ -36,6 +36,7 @@
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
+#include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
@@ -287,6 +288,13 @@ SbBool KdMultiButton::readInstance(SoInput *in, unsigned short flags)
   const SbBool ok = inherited::readInstance(in, flags);
   for (int i = 0; i < 3; i++)
     held[i]->attach(fields[i]);
+  // In a PROTO body the variant table (and the transform it inserts into `geometry`) is
+  // built at once. Coin makes each instance from a copy of the body and then finds the
+  // copies of the body's IS nodes by walking body and copy side by side; the copy's first
+  // layout pass runs inside that walk (an IS value reaching the content), and a transform
+  // inserted into the copy alone would put every later node at another child index.
+  if (ok && in->getCurrentProto() != NULL)
+    this->sortChildren();
   this->joinReadPass();
   return ok;
 }

@@ -20,6 +20,8 @@
 
 #include <Inventor/nodes/SoSubNode.h>
 
+#include "VrmlProtoFields.h"
+
 SoType VrmlFontStyle::classTypeId;
 
 SoType VrmlFontStyle::getClassTypeId(void)
@@ -53,7 +55,15 @@ VrmlFontStyle::VrmlFontStyle(void)
   this->isBuiltIn = TRUE;
 }
 
-VrmlFontStyle::~VrmlFontStyle() {}
+VrmlFontStyle::~VrmlFontStyle()
+{
+  VrmlProtoFields::forget(this);
+}
+
+SoField *VrmlFontStyle::getField(const SbName &name) const
+{
+  return VrmlProtoFields::isHandedOver(this, name) ? NULL : inherited::getField(name);
+}
 
 const SoNode *VrmlFontStyle::bareNamed = NULL;
 

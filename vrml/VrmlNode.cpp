@@ -13,6 +13,8 @@
 #include <Inventor/misc/SoChildList.h>
 #include <vrml/VrmlCountAction.h>
 
+#include "VrmlProtoFields.h"
+
 VRML_NODE_ABSTRACT_SOURCE(VrmlNode);
 
 void VrmlNode::initClass(void)
@@ -26,7 +28,10 @@ VrmlNode::VrmlNode(void) : kidType(0)
   this->setNodeType(SoNode::VRML2);
 }
 
-VrmlNode::~VrmlNode() {}
+VrmlNode::~VrmlNode()
+{
+  VrmlProtoFields::forget(this);
+}
 
 void VrmlNode::count(VrmlCountAction *action)
 {
@@ -62,7 +67,21 @@ void VrmlNode::write(SoWriteAction *action)
 
 SbBool VrmlNode::readInstance(SoInput *in, unsigned short flags)
 {
-  return inherited::readInstance(in, flags);
+  const SbBool ok = inherited::readInstance(in, flags);
+  // In a PROTO body, IS references inside the nodes this node holds in VrmlSFNode fields
+  // are registered on this node too, where Coin finds them for each instance.
+  if (ok)
+    VrmlProtoFields::handOver(this, in);
+  return ok;
+}
+
+SoField *VrmlNode::getField(const SbName &name) const
+{
+  SoField *field = inherited::getField(name);
+  if (field != NULL)
+    return VrmlProtoFields::isHandedOver(this, name) ? NULL : field;
+  // "fontStyle.size": a field of the node held in a VrmlSFNode field.
+  return VrmlProtoFields::heldField(this, name);
 }
 
 void VrmlNode::notifyContainerOnly(void) {}

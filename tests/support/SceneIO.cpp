@@ -4,6 +4,7 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoWriteAction.h>
+#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <cstdlib>
@@ -38,6 +39,24 @@ SoSeparator *readScene(const std::string &text, std::string *errors)
   if (errors)
     *errors = collected;
   return root;
+}
+
+CoinWarnings::CoinWarnings()
+    : oldCB(SoDebugError::getHandlerCallback()), oldData(SoDebugError::getHandlerData())
+{
+  SoDebugError::setHandlerCallback(collect, this);
+}
+
+CoinWarnings::~CoinWarnings()
+{
+  SoDebugError::setHandlerCallback(oldCB, oldData);
+}
+
+void CoinWarnings::collect(const SoError *error, void *data)
+{
+  CoinWarnings *self = static_cast<CoinWarnings *>(data);
+  self->text += error->getDebugString().getString();
+  self->text += "\n";
 }
 
 std::string writeScene(SoNode *root, const char *header)

@@ -16,21 +16,25 @@ SoNode *findFirst(SoNode *root, SoType type)
   return KdSceneSearch::firstOfType(root, type);
 }
 
-void layOutButtons(SoNode *root)
+std::vector<SoNode *> findAll(SoNode *root, SoType type)
 {
+  std::vector<SoNode *> found;
   if (!root)
-    return;
+    return found;
   SoSearchAction search;
-  search.setType(KdMultiButton::getClassTypeId());
+  search.setType(type, TRUE);
   search.setInterest(SoSearchAction::ALL);
   search.setSearchingAll(TRUE);
   search.apply(root);
-  // The full path: its public tail stops at a node that hides its children.
-  for (int i = 0; i < search.getPaths().getLength(); ++i) {
-    SoNode *tail = static_cast<SoFullPath *>(search.getPaths()[i])->getTail();
-    if (tail->isOfType(KdMultiButton::getClassTypeId()))
-      static_cast<KdMultiButton *>(tail)->reshape();
-  }
+  for (int i = 0; i < search.getPaths().getLength(); ++i)
+    found.push_back(static_cast<SoFullPath *>(search.getPaths()[i])->getTail());
+  return found;
+}
+
+void layOutButtons(SoNode *root)
+{
+  for (KdMultiButton *button : allOf<KdMultiButton>(root))
+    button->reshape();
   SoSensorManager *sm = SoDB::getSensorManager();
   for (int round = 0; round < 100 && sm->isDelaySensorPending(); ++round)
     sm->processDelayQueue(FALSE);

@@ -8,6 +8,7 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoType.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <vector>
 
 namespace wtivtest {
 
@@ -54,6 +55,17 @@ SoNode *findFirst(SoNode *root, SoType type);
 template <class T> T *firstOf(SoNode *root)
 {
   return static_cast<T *>(findFirst(root, T::getClassTypeId()));
+}
+
+/// Every node of the type (or a derived one) below root that a search reaches, in
+/// traversal order, hidden children included (the full path's tail).
+std::vector<SoNode *> findAll(SoNode *root, SoType type);
+template <class T> std::vector<T *> allOf(SoNode *root)
+{
+  std::vector<T *> found;
+  for (SoNode *node : findAll(root, T::getClassTypeId()))
+    found.push_back(static_cast<T *>(node));
+  return found;
 }
 
 /// Lays a graph out as a host does after reading: every button below root (inside node

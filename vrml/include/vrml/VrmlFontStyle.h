@@ -25,6 +25,9 @@ public:
   /// plain Coin writes, "VRMLFontStyle", since "FontStyle" there is Inventor's font style.
   /// A node that a BareName names is written as "FontStyle" in Inventor files too.
   virtual const char *getFileFormatName(void) const override;
+  /// A field by name; NULL for a field whose IS reference, in a PROTO body, the node that
+  /// holds this one took over (VrmlNode::getField).
+  virtual SoField *getField(const SbName &name) const override;
 
   /*!
     While an object of this class lives, `node` is written under the bare name "FontStyle"

@@ -43,6 +43,10 @@ public:
   /// libraries bind their inherited:: calls to this library, which may then change what
   /// every VRML node does on reading and writing without their being rebuilt.
   virtual void write(SoWriteAction *action) override;
+  /// A field by name, as SoNode finds it; also "field.heldField", a field of the node held
+  /// in one of the node's VrmlSFNode fields (IS references inside that node, in a PROTO
+  /// body, are resolved through it).
+  virtual SoField *getField(const SbName &name) const override;
 
   // Defaults the library's interface names for its users; no code of the library calls them.
   virtual void notifyContainerOnly(void);
