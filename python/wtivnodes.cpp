@@ -652,7 +652,8 @@ def sign_all(module):
             params.append(P(arg.arg, P.KEYWORD_ONLY, annotation=note(arg.annotation),
                             default=P.empty if default is None else ast.literal_eval(default)))
         if a.kwarg:
-            params.append(P(a.kwarg.arg, P.VAR_KEYWORD, annotation=note(a.kwarg.annotation)))
+            # The factories' keywords are the fields of the node they make.
+            params.append(P("fields", P.VAR_KEYWORD, annotation="Any"))
 
         def call(*args, __f=f, **kwargs):
             return __f(*args, **kwargs)
