@@ -329,6 +329,19 @@ void setFontValue(KdTextGraph *text, const std::string &what, const py::handle &
 const std::vector<std::string> kFontKeywords = {"font_size", "spacing", "justify", "family",
                                                 "style"};
 
+// Defines a checked setter of a text's font style: set_NAME(text, value), which
+// setFontValue() checks and sets as `what`.
+template <typename Value>
+void defineSetter(py::module_ &m, const char *name, const char *what, const char *doc)
+{
+  m.def(
+      name,
+      [name, what](const Node &t, const Value &v) {
+        setFontValue(styledText(t, name), what, v.value, fn(name) + "value");
+      },
+      py::arg("text"), py::arg("value"), doc);
+}
+
 // --- Nodes made from Python ---------------------------------------------------------------
 
 bool isSequence(const py::handle &value)
@@ -610,6 +623,21 @@ const char *kPictureArguments =
     "scene and its shadow cover, colours are not mixed with it. What a KdBMRenderOptions asks "
     "for that cannot be had is a UserWarning.";
 
+// Defines a picture function of the render arguments alone, which `give` turns into what the
+// function returns; its docstring is `lead` and what the arguments mean.
+template <typename Give>
+void definePictureOf(py::module_ &m, const char *name, const char *lead, Give give)
+{
+  const std::string doc = std::string(lead) + kPictureArguments;
+  definePicture(
+      m, name,
+      [give](const Node &root, int w, int h, const Typed<SamplesName> &n,
+             const Typed<ColorName> &bg, bool viewAll, bool transparent) {
+        return give(Picture{root, w, h, n, bg, viewAll, transparent});
+      },
+      doc.c_str());
+}
+
 // --- Writers ------------------------------------------------------------------------------
 
 std::string writtenText(const Node &root, wtivhost::Format format, const char *function,
@@ -737,106 +765,79 @@ PYBIND11_MODULE(wtivnodes, m)
   m.def(
       "font_size", [](const Node &t) { return textArg(t, "font_size")->getFontSize(); },
       py::arg("text"), "The text's font size (its FontStyle's size).");
-  m.def(
-      "set_font_size",
-      [](const Node &t, const Number &v) {
-        setFontValue(styledText(t, "set_font_size"), "font_size", v.value,
-                     fn("set_font_size") + "value");
-      },
-      py::arg("text"), py::arg("value"),
+  defineSetter<Number>(
+      m, "set_font_size", "font_size",
       "Sets the text's font size, a finite number greater than 0. ValueError for another, "
       "or when the text's fontStyle holds no FontStyle.");
   m.def(
       "spacing", [](const Node &t) { return textArg(t, "spacing")->getSpacing(); }, py::arg("text"),
       "The text's line spacing, in font sizes.");
-  m.def(
-      "set_spacing",
-      [](const Node &t, const Number &v) {
-        setFontValue(styledText(t, "set_spacing"), "spacing", v.value, fn("set_spacing") + "value");
-      },
-      py::arg("text"), py::arg("value"),
+  defineSetter<Number>(
+      m, "set_spacing", "spacing",
       "Sets the text's line spacing, in font sizes: a finite number, 0 or more. ValueError "
       "for another, or when the text's fontStyle holds no FontStyle.");
   m.def(
       "justify",
       [](const Node &t) { return decode(textArg(t, "justify")->getJustify()->getString()); },
       py::arg("text"), "The text's first justification ('' when there is none).");
-  m.def(
-      "set_justify",
-      [](const Node &t, const Text &v) {
-        setFontValue(styledText(t, "set_justify"), "justify", v.value, fn("set_justify") + "value");
-      },
-      py::arg("text"), py::arg("value"),
+  defineSetter<Text>(
+      m, "set_justify", "justify",
       "Sets the text's justification to one word: 'BEGIN', 'FIRST', 'MIDDLE' or 'END'. "
       "ValueError for another, or when the text's fontStyle holds no FontStyle.");
   m.def(
       "family",
       [](const Node &t) { return decode(textArg(t, "family")->getFontFamily()->getString()); },
       py::arg("text"), "The text's first font family ('' when there is none).");
-  m.def(
-      "set_family",
-      [](const Node &t, const Text &v) {
-        setFontValue(styledText(t, "set_family"), "family", v.value, fn("set_family") + "value");
-      },
-      py::arg("text"), py::arg("value"),
+  defineSetter<Text>(
+      m, "set_family", "family",
       "Sets the text's font family to one name ('SERIF', 'SANS', 'TYPEWRITER' or a font "
       "family). ValueError when the text's fontStyle holds no FontStyle.");
   m.def(
       "style",
       [](const Node &t) { return decode(textArg(t, "style")->getFontStyle().getString()); },
       py::arg("text"), "The text's font style (the first value of its FontStyle's style).");
-  m.def(
-      "set_style",
-      [](const Node &t, const Text &v) {
-        setFontValue(styledText(t, "set_style"), "style", v.value, fn("set_style") + "value");
-      },
-      py::arg("text"), py::arg("value"),
+  defineSetter<Text>(
+      m, "set_style", "style",
       "Sets the text's font style: 'PLAIN', 'BOLD', 'ITALIC' or 'BOLDITALIC'. ValueError for "
       "another, or when the text's fontStyle holds no FontStyle.");
 
   // Nodes made in code, and telling them apart.
-  m.def(
-      "text_graph",
-      [](const py::kwargs &fields) { return Node{makeNode("KdTextGraph", "text_graph", fields)}; },
-      "A new KdTextGraph. Keywords set its fields as a scene file names them (string: a str "
-      "or a list of lines, textType, fontName, fontStyle, isBeveled, bevelCoords, "
-      "alternateImage, renderAlternateImage, alternateRep) and its font style as the setters "
-      "do (font_size, spacing, justify, family, style). The proxy holds a reference, as "
-      "pivy's own constructors' do.");
-  m.def(
-      "multi_button",
-      [](const py::kwargs &fields) {
-        return Node{makeNode("KdMultiButton", "multi_button", fields)};
-      },
-      "A new KdMultiButton. Keywords set its fields as a scene file names them (leftMargin, "
-      "rightMargin, topMargin, bottomMargin, alignment, width, height, aspectRatio, "
-      "interpolate, geometry, attachTo). A button built in code is laid out by reshape() or "
-      "reshape_all().");
-  m.def(
-      "info", [](const py::kwargs &fields) { return Node{makeNode("KdInfo", "info", fields)}; },
-      "A new KdInfo; the keyword string sets its descriptive string.");
-  m.def(
-      "render_options",
-      [](const py::kwargs &fields) {
-        return Node{makeNode("KdBMRenderOptions", "render_options", fields)};
-      },
-      "A new KdBMRenderOptions. Keywords set its fields (shadowOn, shadowOffset, "
-      "shadowFringe, shadowOpacity, aastring, blending, options), which render() reads.");
-  m.def(
-      "is_text_graph",
-      [](const py::object &obj) { return isNodeOf(obj, KdTextGraph::getClassTypeId()); },
-      py::arg("obj"), "Whether obj is a pivy proxy of a KdTextGraph.");
-  m.def(
-      "is_multi_button",
-      [](const py::object &obj) { return isNodeOf(obj, KdMultiButton::getClassTypeId()); },
-      py::arg("obj"), "Whether obj is a pivy proxy of a KdMultiButton.");
-  m.def(
-      "is_info", [](const py::object &obj) { return isNodeOf(obj, KdInfo::getClassTypeId()); },
-      py::arg("obj"), "Whether obj is a pivy proxy of a KdInfo.");
-  m.def(
-      "is_render_options",
-      [](const py::object &obj) { return isNodeOf(obj, KdBMRenderOptions::getClassTypeId()); },
-      py::arg("obj"), "Whether obj is a pivy proxy of a KdBMRenderOptions.");
+  struct NodeClass {
+    const char *factory, *test, *typeName;
+    SoType type;
+    const char *factoryDoc;
+  };
+  const NodeClass nodeClasses[] = {
+      {"text_graph", "is_text_graph", "KdTextGraph", KdTextGraph::getClassTypeId(),
+       "A new KdTextGraph. Keywords set its fields as a scene file names them (string: a str "
+       "or a list of lines, textType, fontName, fontStyle, isBeveled, bevelCoords, "
+       "alternateImage, renderAlternateImage, alternateRep) and its font style as the setters "
+       "do (font_size, spacing, justify, family, style). The proxy holds a reference, as "
+       "pivy's own constructors' do."},
+      {"multi_button", "is_multi_button", "KdMultiButton", KdMultiButton::getClassTypeId(),
+       "A new KdMultiButton. Keywords set its fields as a scene file names them (leftMargin, "
+       "rightMargin, topMargin, bottomMargin, alignment, width, height, aspectRatio, "
+       "interpolate, geometry, attachTo). A button built in code is laid out by reshape() or "
+       "reshape_all(). The proxy holds a reference."},
+      {"info", "is_info", "KdInfo", KdInfo::getClassTypeId(),
+       "A new KdInfo; the keyword string sets its descriptive string. The proxy holds a "
+       "reference."},
+      {"render_options", "is_render_options", "KdBMRenderOptions",
+       KdBMRenderOptions::getClassTypeId(),
+       "A new KdBMRenderOptions. Keywords set its fields (shadowOn, shadowOffset, "
+       "shadowFringe, shadowOpacity, aastring, blending, options), which render() reads. The "
+       "proxy holds a reference."},
+  };
+  for (const NodeClass &c : nodeClasses) {
+    m.def(
+        c.factory,
+        [c](const py::kwargs &fields) { return Node{makeNode(c.typeName, c.factory, fields)}; },
+        c.factoryDoc);
+    const std::string testDoc = std::string("Whether obj is a pivy proxy of a ") + c.typeName + ".";
+    m.def(
+        c.test, [c](const py::object &obj) { return isNodeOf(obj, c.type); }, py::arg("obj"),
+        testDoc.c_str());
+  }
 
   m.def(
       "layout",
@@ -857,51 +858,32 @@ PYBIND11_MODULE(wtivnodes, m)
       "its fields say) comes as a UserWarning each. It reports the scene as it is; call "
       "reshape_all() first for a scene just built.");
 
-  const std::string renderDoc =
-      std::string("Renders root headless (no X server) and returns the PNG file's bytes.") +
-      kPictureArguments;
-  definePicture(
-      m, "render",
-      [](const Node &root, int w, int h, const Typed<SamplesName> &n, const Typed<ColorName> &bg,
-         bool viewAll, bool transparent) {
-        const wtivhost::RenderResult image =
-            renderPicture({root, w, h, n, bg, viewAll, transparent}, "render");
-        return pngBytes(image, "render");
-      },
-      renderDoc.c_str());
-  const std::string arrayDoc =
-      std::string("Renders root as render() does and returns the pixels as a numpy array of "
-                  "height x width x 4 uint8 (red, green, blue, alpha), the top row first. "
-                  "Needs numpy (Debian: python3-numpy).") +
-      kPictureArguments;
-  definePicture(
+  definePictureOf(m, "render",
+                  "Renders root headless (no X server) and returns the PNG file's bytes.",
+                  [](const Picture &p) { return pngBytes(renderPicture(p, "render"), "render"); });
+  definePictureOf(
       m, "render_array",
-      [](const Node &root, int w, int h, const Typed<SamplesName> &n, const Typed<ColorName> &bg,
-         bool viewAll, bool transparent) {
+      "Renders root as render() does and returns the pixels as a numpy array of height x "
+      "width x 4 uint8 (red, green, blue, alpha), the top row first. Needs numpy (Debian: "
+      "python3-numpy).",
+      [](const Picture &p) {
         optionalModule("numpy", "render_array", "python3-numpy");
-        const wtivhost::RenderResult image =
-            renderPicture({root, w, h, n, bg, viewAll, transparent}, "render_array");
+        const wtivhost::RenderResult image = renderPicture(p, "render_array");
         py::array_t<uint8_t> pixels({image.height, image.width, 4});
         std::memcpy(pixels.mutable_data(), image.rgba.data(), image.rgba.size());
         return Typed<ArrayName>{std::move(pixels)};
-      },
-      arrayDoc.c_str());
-  const std::string imageDoc =
-      std::string("Renders root as render() does and returns a PIL image (mode 'RGBA'). "
-                  "Needs Pillow (Debian: python3-pil).") +
-      kPictureArguments;
-  definePicture(
+      });
+  definePictureOf(
       m, "render_image",
-      [](const Node &root, int w, int h, const Typed<SamplesName> &n, const Typed<ColorName> &bg,
-         bool viewAll, bool transparent) {
+      "Renders root as render() does and returns a PIL image (mode 'RGBA'). Needs Pillow "
+      "(Debian: python3-pil).",
+      [](const Picture &p) {
         py::module_ pil = optionalModule("PIL.Image", "render_image", "python3-pil");
-        const wtivhost::RenderResult image =
-            renderPicture({root, w, h, n, bg, viewAll, transparent}, "render_image");
+        const wtivhost::RenderResult image = renderPicture(p, "render_image");
         py::bytes data(reinterpret_cast<const char *>(image.rgba.data()), image.rgba.size());
         return Typed<ImageName>{
             pil.attr("frombytes")("RGBA", py::make_tuple(image.width, image.height), data)};
-      },
-      imageDoc.c_str());
+      });
   const std::string writeDoc =
       std::string("Renders root as render() does and writes the PNG file at path, whose name "
                   "must end in .png (any case).") +
@@ -936,29 +918,32 @@ PYBIND11_MODULE(wtivnodes, m)
       writeDoc.c_str(), py::arg("path"));
 
   // The three writers of kdscene convert.
-  m.def(
-      "to_inventor",
-      [](const Node &root) {
-        wtivhost::WriteResult written;
-        return decode(writtenText(root, wtivhost::Format::Inventor, "to_inventor", written));
-      },
-      py::arg("root"),
-      "The scene as an Open Inventor file, as kdscene convert --inventor writes it: the "
-      "scene as it stands (no layout runs), the four node names as they are, every string "
-      "as it was read; it reads back to the same graph. ValueError for a scene it cannot "
-      "write (one holding PROTO definitions, which an Inventor file cannot hold: to_vrml() "
-      "writes it).");
-  m.def(
-      "to_vrml",
-      [](const Node &root) {
-        wtivhost::WriteResult written;
-        return decode(writtenText(root, wtivhost::Format::Vrml, "to_vrml", written));
-      },
-      py::arg("root"),
-      "The scene as a VRML 2.0 file, as kdscene convert --vrml writes it: the library's "
-      "nodes as they are, an Inventor node whose name VRML also has written as SoSwitch and "
-      "so on, so that kdscene and this module read it back to the same graph (pivy's own "
-      "SoWriteAction writes VRML they cannot read back).");
+  struct PlainWriter {
+    const char *name;
+    wtivhost::Format format;
+    const char *doc;
+  };
+  const PlainWriter plainWriters[] = {
+      {"to_inventor", wtivhost::Format::Inventor,
+       "The scene as an Open Inventor file, as kdscene convert --inventor writes it: the "
+       "scene as it stands (no layout runs), the four node names as they are, every string "
+       "as it was read; it reads back to the same graph. ValueError for a scene it cannot "
+       "write (one holding PROTO definitions, which an Inventor file cannot hold: to_vrml() "
+       "writes it)."},
+      {"to_vrml", wtivhost::Format::Vrml,
+       "The scene as a VRML 2.0 file, as kdscene convert --vrml writes it: the library's "
+       "nodes as they are, an Inventor node whose name VRML also has written as SoSwitch and "
+       "so on, so that kdscene and this module read it back to the same graph (pivy's own "
+       "SoWriteAction writes VRML they cannot read back)."},
+  };
+  for (const PlainWriter &writer : plainWriters)
+    m.def(
+        writer.name,
+        [writer](const Node &root) {
+          wtivhost::WriteResult written;
+          return decode(writtenText(root, writer.format, writer.name, written));
+        },
+        py::arg("root"), writer.doc);
   m.def(
       "to_strict_vrml",
       [](const Node &root) {
