@@ -8,6 +8,8 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,64 @@ TEST_F(HostRender, AShadowOnBlackIsWarnedOf)
     ASSERT_TRUE(image.ok()) << image.error;
     EXPECT_EQ(has(joined(image.warnings), "cannot show on a black background"), black)
         << joined(image.warnings);
+  }
+  root->unref();
+}
+
+// A transparent background: the alpha is what the scene and its shadow cover, the colour
+// that of what covers it, so that laid over any background the image is the render on it.
+TEST_F(HostRender, TransparentBackgroundLaidOverAColourIsTheRenderOnIt)
+{
+  SoSeparator *root = read(
+      kIv + "Separator { LightModel { model BASE_COLOR }"
+            " KdBMRenderOptions { shadowOn TRUE shadowOffset 80 80 shadowFringe 0 "
+            "shadowOpacity 0.5 }"
+            " Separator { Translation { translation -2 0 0 } BaseColor { rgb 1 0 0 } Cube { } }"
+            " Separator { Translation { translation 2 0 0 }"
+            " Material { diffuseColor 0 0 1 transparency 0.5 } Cube { } } }");
+  ASSERT_NE(root, nullptr);
+  const SbColor background(0.2f, 0.6f, 0.4f);
+  for (const bool shadow : {true, false}) {
+    SCOPED_TRACE(shadow ? "with the drop shadow" : "without it");
+    wtivhost::RenderRequest request;
+    request.width = 120;
+    request.height = 60;
+    request.background = background;
+    request.shadow = shadow;
+    const wtivhost::RenderResult opaque = wtivhost::renderScene(root, request);
+    request.transparentBackground = true;
+    const wtivhost::RenderResult clear = wtivhost::renderScene(root, request);
+    ASSERT_TRUE(opaque.ok()) << opaque.error;
+    ASSERT_TRUE(clear.ok()) << clear.error;
+    ASSERT_EQ(clear.width, 120);
+    ASSERT_EQ(clear.rgba.size(), opaque.rgba.size());
+
+    const unsigned char *corner = pixel(clear, 0, 0), *red = pixel(clear, 30, 30);
+    EXPECT_EQ(corner[3], 0) << "nothing covers the corner";
+    EXPECT_EQ(std::vector<int>(red, red + 4), (std::vector<int>{255, 0, 0, 255}));
+    if (!shadow) {
+      // Its back and front faces, each half transparent, leave a quarter of the background.
+      const unsigned char *blue = pixel(clear, 90, 30);
+      EXPECT_NEAR(blue[3], 191, 3);
+      EXPECT_NEAR(blue[2], 255, 3);
+      EXPECT_LE(blue[0], 3);
+    }
+    int shadowPixels = 0, worst = 0;
+    for (size_t i = 0; i < clear.rgba.size(); i += 4) {
+      const unsigned char *p = &clear.rgba[i];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] > 100 && p[3] < 155)
+        ++shadowPixels;
+      for (int c = 0; c < 3; ++c) {
+        const float over = (p[c] * p[3] + background[c] * 255 * (255 - p[3])) / 255.0f;
+        worst =
+            std::max(worst, static_cast<int>(std::lround(std::fabs(over - opaque.rgba[i + c]))));
+      }
+    }
+    if (shadow)
+      EXPECT_GT(shadowPixels, 100) << "the shadow is black at half opacity";
+    else
+      EXPECT_EQ(shadowPixels, 0);
+    EXPECT_LE(worst, 2) << "laid over the background it is the render on that background";
   }
   root->unref();
 }

@@ -62,3 +62,18 @@ Separator {
     names = [root.getChild(i).getTypeId().getName().getString() for i in range(root.getNumChildren())]
     assert names == ["KdTextGraph", "KdMultiButton", "KdInfo", "KdBMRenderOptions"]
     root.unref()
+
+
+def test_a_python_without_pivy_is_told_what_is_missing(tmp_path):
+    # A virtualenv without the system's site packages stands for another interpreter (a pyenv
+    # build first on PATH): the module loads, pivy does not.
+    subprocess.run([sys.executable, "-m", "venv", "--without-pip", str(tmp_path / "env")],
+                   check=True)
+    python = str(tmp_path / "env" / "bin" / "python")
+    run = subprocess.run([python, "-c", "import wtivnodes"], capture_output=True, text=True)
+    assert run.returncode == 1
+    last = run.stderr.strip().splitlines()[-1]
+    assert last.startswith("ImportError: wtivnodes needs pivy"), run.stderr
+    for words in ["python3-pivy", "No module named 'pivy'", python, "--system-site-packages",
+                  "was built for /"]:
+        assert words in last, (words, last)

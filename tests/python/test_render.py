@@ -3,6 +3,7 @@ against the C++ tool's picture of the same scene."""
 
 import os
 import subprocess
+import sys
 
 import pytest
 import wtivnodes
@@ -209,3 +210,56 @@ def test_more_samples_than_the_context_offers_warns_and_renders(button_scene):
     with pytest.warns(UserWarning, match="samples=64"):
         png = wtivnodes.render(button_scene, 40, 30, samples=64)
     assert decode_png(png).size == (40, 30)
+
+
+def test_array_and_image_hold_the_pixels_of_the_png(button_scene):
+    import numpy
+    from PIL import Image
+
+    png = decode_png(wtivnodes.render(button_scene, 60, 40, background="white"))
+    array = wtivnodes.render_array(button_scene, 60, 40, background="white")
+    image = wtivnodes.render_image(button_scene, 60, 40, background="white")
+    assert isinstance(array, numpy.ndarray) and array.dtype == numpy.uint8
+    assert array.shape == (40, 60, 4) and array.flags.writeable
+    assert isinstance(image, Image.Image) and image.mode == "RGBA" and image.size == (60, 40)
+    assert array.tobytes() == png.tobytes() == image.tobytes()
+    assert (array[:, :, 3] == 255).all()
+
+
+@pytest.mark.parametrize("background", ["white", (0.2, 0.6, 0.4)])
+def test_a_transparent_picture_laid_over_the_background_is_the_picture_on_it(button_scene,
+                                                                            background):
+    import numpy
+
+    clear = wtivnodes.render_array(button_scene, 80, 40, transparent=True).astype(float)
+    opaque = wtivnodes.render_array(button_scene, 80, 40, background=background).astype(float)
+    bg = numpy.array([255.0] * 3 if background == "white" else [c * 255 for c in background])
+    alpha = clear[:, :, 3:] / 255
+    over = clear[:, :, :3] * alpha + bg * (1 - alpha)
+    assert numpy.abs(over - opaque[:, :, :3]).max() <= 2
+    assert clear[0, 0, 3] == 0, "nothing covers the corner"
+    assert (clear[:, :, 3] == 255).sum() > 100, "the button covers its pixels"
+    png = decode_png(wtivnodes.render(button_scene, 80, 40, transparent=True))
+    assert png.getpixel((0, 0))[3] == 0
+
+
+def test_picture_functions_without_numpy_or_pillow_name_the_package(tmp_path):
+    code = "\n".join([
+        "import sys",
+        "sys.modules['numpy'] = None; sys.modules['PIL'] = None; sys.modules['PIL.Image'] = None",
+        "from pivy import coin",
+        "import wtivnodes",
+        "root = coin.SoSeparator()",
+        "for f, package in [(wtivnodes.render_array, 'python3-numpy'),",
+        "                   (wtivnodes.render_image, 'python3-pil')]:",
+        "    try:",
+        "        f(root, 4, 4)",
+        "    except ImportError as e:",
+        "        assert package in str(e), e",
+        "    else:",
+        "        raise AssertionError(f)",
+        "print(len(wtivnodes.render(root, 4, 4)) > 0)",
+    ])
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "True"

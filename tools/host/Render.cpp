@@ -85,6 +85,28 @@ DropShadow dropShadowOf(const RenderOptions &options)
   return shadow;
 }
 
+// The image over no background, from the same render on black and on white: a pixel that
+// shows the background by (1 - a) is lighter by that on white, so a is what the two leave
+// of each other, and the colour on black is the covering colour times a (which keeps a
+// drop shadow, black over the background, as alpha alone).
+std::vector<unsigned char> withoutBackground(const std::vector<unsigned char> &onBlack,
+                                             const std::vector<unsigned char> &onWhite)
+{
+  std::vector<unsigned char> rgba(onBlack.size());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    int shown = 0;
+    for (int c = 0; c < 3; ++c)
+      shown += onWhite[i + c] - onBlack[i + c];
+    const int alpha = std::clamp(255 - (shown + 1) / 3, 0, 255);
+    for (int c = 0; c < 3; ++c)
+      rgba[i + c] = alpha == 0 ? 0
+                               : static_cast<unsigned char>(
+                                     std::min(255, (onBlack[i + c] * 255 + alpha / 2) / alpha));
+    rgba[i + 3] = static_cast<unsigned char>(alpha);
+  }
+  return rgba;
+}
+
 // One renderer for the process: its framebuffer is kept from one render of a size to the next.
 HeadlessRenderer &processRenderer()
 {
@@ -207,9 +229,11 @@ RenderResult renderScene(SoNode *root, const RenderRequest &request)
   root->ref();
   RenderOptions options = renderOptions(root, request);
   result.warnings = std::move(options.warnings);
-  // The shadow darkens the background under the scene: on black there is nothing to darken.
+  // The shadow darkens the background under the scene: on black there is nothing to darken
+  // (a transparent background keeps it, as alpha).
   const SbColor &bg = request.background;
-  if (options.shadowOn && bg[0] < 0.05f && bg[1] < 0.05f && bg[2] < 0.05f)
+  if (options.shadowOn && !request.transparentBackground && bg[0] < 0.05f && bg[1] < 0.05f &&
+      bg[2] < 0.05f)
     result.warnings.push_back("the drop shadow cannot show on a black background; give the "
                               "render a lighter one (kdscene: --background COLOR)");
   HeadlessRenderer &renderer = processRenderer();
@@ -223,9 +247,18 @@ RenderResult renderScene(SoNode *root, const RenderRequest &request)
         prepareView(root, SbViewportRegion(request.width, request.height), request.viewAll);
     renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
     renderer.setAutoClipping(true);
-    if (renderer.render(view.root, request.width, request.height, request.background,
-                        &result.error)) {
-      result.rgba = renderer.getPixels();
+    if (!request.transparentBackground) {
+      if (renderer.render(view.root, request.width, request.height, request.background,
+                          &result.error))
+        result.rgba = renderer.getPixels();
+    } else if (renderer.render(view.root, request.width, request.height, SbColor(0, 0, 0),
+                               &result.error)) {
+      const std::vector<unsigned char> onBlack = renderer.getPixels();
+      if (renderer.render(view.root, request.width, request.height, SbColor(1, 1, 1),
+                          &result.error))
+        result.rgba = withoutBackground(onBlack, renderer.getPixels());
+    }
+    if (result.error.empty()) {
       result.width = renderer.getWidth();
       result.height = renderer.getHeight();
     }

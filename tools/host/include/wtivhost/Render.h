@@ -45,6 +45,11 @@ struct RenderRequest {
   /// Whether the drop shadow is drawn; unset takes the scene's `shadowOn`. Its offset,
   /// fringe and opacity are always the scene's.
   std::optional<bool> shadow;
+  /// The background is left transparent and `background` is not used: each pixel's alpha is
+  /// how much of it the scene and its drop shadow cover, its colour that of what covers it
+  /// (not mixed with a background; a shadow is black). Takes two renders, on black and on
+  /// white, whose difference gives the alpha.
+  bool transparentBackground = false;
 };
 
 /// What a render draws with: the request, and for what it leaves open the scene's first
@@ -70,8 +75,9 @@ WTIVHOST_API RenderOptions renderOptions(SoNode *root, const RenderRequest &requ
 
 /// An image rendered, or why there is none.
 struct RenderResult {
-  /// width * height pixels of 4 bytes (red, green, blue, alpha; alpha always 255), the top
-  /// row first, each row from left to right.
+  /// width * height pixels of 4 bytes (red, green, blue, alpha; alpha 255 unless the
+  /// request asked for a transparent background), the top row first, each row from left to
+  /// right.
   std::vector<unsigned char> rgba;
   int width = 0, height = 0;
   int samples = 0; ///< samples per pixel drawn with
