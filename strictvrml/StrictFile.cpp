@@ -19,6 +19,7 @@
 #include <Inventor/lists/SoFieldList.h>
 #include <Inventor/nodes/SoNode.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,47 @@ namespace strictvrml {
 
 namespace {
 const int kMaxIndent = 12; // levels; deeper lines start where level 12 does
+
+// SoField::writeValue is protected; SoField::get(), its public face, makes and destroys an
+// SoOutput (with Coin's reference-counting tables) for every value, which took most of the
+// writing time of a large scene. One output serves every value here.
+struct ValueWriter : SoField {
+  static void (SoField::*method(void))(SoOutput *) const { return &ValueWriter::writeValue; }
+};
+
+class Values {
+public:
+  Values()
+  {
+    out.setBuffer(std::malloc(1024), 1024, std::realloc);
+    out.write(""); // the header, once: the values come after it
+    void *buffer = NULL;
+    out.getBuffer(buffer, start);
+    out.setStage(SoOutput::WRITE);
+  }
+  ~Values()
+  {
+    void *buffer = NULL;
+    size_t size = 0;
+    out.getBuffer(buffer, size);
+    std::free(buffer);
+  }
+  // Appends the value of `f` as Coin writes it.
+  void append(const SoField *f, std::string &text)
+  {
+    void *buffer = NULL;
+    size_t size = 0;
+    (f->*ValueWriter::method())(&out);
+    out.getBuffer(buffer, size);
+    text.append(static_cast<const char *>(buffer) + start, size - start);
+    out.resetBuffer(); // the header stays written: the next value starts the buffer
+    start = 0;
+  }
+
+private:
+  SoOutput out;
+  size_t start = 0;
+};
 
 bool isNodeField(const SoField *f)
 {
@@ -123,9 +165,7 @@ public:
       }
       pending += in + declaration + fname.getString() + " ";
       if (!isNodeField(f)) {
-        SbString value;
-        f->get(value);
-        pending += value.getString();
+        values.append(f, pending);
         pending += "\n";
         continue;
       }
@@ -215,6 +255,7 @@ private:
     SoNode *to;
     const char *toField;
   };
+  Values values;
   std::unordered_set<SoNode *> written;
   std::vector<Candidate> candidates;
   std::vector<std::string> routes;
