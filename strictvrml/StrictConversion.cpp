@@ -10,6 +10,7 @@
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <vrml/VrmlHeldNodes.h>
 #include <vrml/VrmlNode.h>
 #include <vrml/VrmlRouteHandOver.h>
@@ -29,7 +30,7 @@ StrictConversion::StrictConversion(std::vector<std::string> &leftOut,
 SoNode *StrictConversion::run(SoNode *root)
 {
   state.record(root);
-  computeVrmlInside(root);
+  computePiecewise(root);
   postOrder(
       root, [this](SoNode *n, std::vector<SoNode *> &out) { dependencies(n, out); },
       [this](SoNode *n) { build(n); });
@@ -44,16 +45,37 @@ SoNode *StrictConversion::run(SoNode *root)
   return result;
 }
 
-// Whether VRML nodes stand at or below each node, through children (every node the
-// conversion may reach, the Inventor parts below VRML nodes included).
-void StrictConversion::computeVrmlInside(SoNode *root)
+// Which nodes are converted child by child: those at or below which VRML nodes stand
+// (through children: every node the conversion may reach, the Inventor parts below VRML
+// nodes included), and plain Inventor groups that hold a plain transformation followed by
+// siblings, or such a group, through plain groups. Coin's conversion puts each sibling
+// after a transformation inside the Transform made for it, so N side by side nest N deep,
+// and Coin's conversion then takes time as N^2.
+void StrictConversion::computePiecewise(SoNode *root)
 {
-  postOrder(root, walkedBelow, [this](SoNode *n) {
-    bool inside = isVrmlClass(n);
+  std::unordered_map<SoNode *, bool> vrml, split, carried;
+  postOrder(root, walkedBelow, [&](SoNode *n) {
+    bool inside = isVrmlClass(n), nests = false, kept = true, transforms = false;
     SoChildList *kids = inside ? NULL : n->getChildren();
-    for (int i = 0; !inside && kids && i < kids->getLength(); ++i)
-      inside = builder.holdsVrml((*kids)[i]);
-    builder.setHoldsVrml(n, inside);
+    const bool plain = isPlainGroup(n);
+    for (int i = 0; kids && i < kids->getLength(); ++i) {
+      SoNode *kid = (*kids)[i];
+      inside = inside || vrml[kid];
+      nests = nests || split[kid];
+      transforms = transforms || (isPlainTransformation(kid) && i + 1 < kids->getLength());
+      kept = kept && (kid->isOfType(SoSeparator::getClassTypeId()) ? true
+                      : kid->getChildren()                         ? carried[kid]
+                                                                   : carriesOver(kid));
+    }
+    // A group whose children leave only state that a run converted apart starts with
+    // (carriesOver) may be split at its transformations.
+    carried[n] = plain && kept;
+    const bool splits = carried[n] && transforms;
+    builder.setSplitsAtTransformations(n, splits);
+    nests = plain && (nests || splits);
+    vrml[n] = inside;
+    split[n] = nests;
+    builder.setPiecewise(n, inside || nests);
   });
 }
 
@@ -76,11 +98,11 @@ void StrictConversion::dependencies(SoNode *node, std::vector<SoNode *> &out)
     return;
   }
   // Children without VRML nodes are converted with their Inventor siblings, in runs.
-  if (builder.holdsVrml(node)) {
+  if (builder.piecewise(node)) {
     std::vector<SoNode *> kids;
     childNodes(node, kids);
     for (SoNode *kid : kids)
-      if (builder.holdsVrml(kid))
+      if (builder.piecewise(kid))
         out.push_back(kid);
   }
 }
@@ -112,7 +134,7 @@ void StrictConversion::build(SoNode *node)
     }
   } else if (node->isOfType(SoProto::getClassTypeId())) {
     // A PROTO definition: its instances are written expanded where they stand.
-  } else if (builder.holdsVrml(node)) {
+  } else if (builder.piecewise(node)) {
     copy = builder.convertMixedGroup(node);
   } else {
     copy = inventor.convert({node});

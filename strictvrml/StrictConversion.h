@@ -17,7 +17,7 @@ namespace strictvrml {
 
 /*!
   The stages of one conversion, in order: note the traversal state at every node
-  (StrictSceneState), note which nodes hold VRML nodes, build a copy of every node in
+  (StrictSceneState), note which nodes are converted child by child, build a copy of every node in
   post-order (replacements, standard VRML copies, Inventor runs: StrictNodeBuilder,
   StrictInventorRuns), copy the routes (copyRoutes) and make the names unique
   (nameUniquely). Each node is built once, after the nodes it holds, so DEF/USE sharing
@@ -33,7 +33,7 @@ public:
   SoNode *run(SoNode *root);
 
 private:
-  void computeVrmlInside(SoNode *root);
+  void computePiecewise(SoNode *root);
   void dependencies(SoNode *node, std::vector<SoNode *> &out);
   void build(SoNode *node);
   SoNode *replace(VrmlNode *node);

@@ -7,7 +7,27 @@
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCamera.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoCoordinate4.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoInfo.h>
+#include <Inventor/nodes/SoLabel.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoMaterialBinding.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoNormal.h>
+#include <Inventor/nodes/SoNormalBinding.h>
+#include <Inventor/nodes/SoRotation.h>
+#include <Inventor/nodes/SoRotationXYZ.h>
+#include <Inventor/nodes/SoScale.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
+#include <Inventor/nodes/SoShapeHints.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/nodes/SoTranslation.h>
 #include <vrml/Vrml.h>
 #include <vrml/VrmlHeldNodes.h>
 #include <vrml/VrmlNode.h>
@@ -31,6 +51,59 @@ bool isStandardVrml(const SoNode *node)
       node->isOfType(SoVRMLFontStyle::getClassTypeId()))
     return true;
   return !node->isOfType(VrmlNode::getClassTypeId());
+}
+
+bool isPlainGroup(const SoNode *node)
+{
+  const SoType t = node->getTypeId();
+  return t == SoSeparator::getClassTypeId() || t == SoGroup::getClassTypeId();
+}
+
+bool isPlainTransformation(const SoNode *node)
+{
+  static const SoType types[] = {
+      SoTransform::getClassTypeId(), SoTranslation::getClassTypeId(),
+      SoRotation::getClassTypeId(),  SoRotationXYZ::getClassTypeId(),
+      SoScale::getClassTypeId(),     SoMatrixTransform::getClassTypeId(),
+  };
+  const SoType t = node->getTypeId();
+  for (const SoType &plain : types)
+    if (t == plain)
+      return true;
+  return false;
+}
+
+bool carriesOver(const SoNode *node)
+{
+  if (isPlainTransformation(node))
+    return true;
+  if (node->isOfType(SoMaterial::getClassTypeId())) {
+    const SoMaterial *m = static_cast<const SoMaterial *>(node);
+    return m->ambientColor.getNum() <= 1 && m->diffuseColor.getNum() <= 1 &&
+           m->specularColor.getNum() <= 1 && m->emissiveColor.getNum() <= 1 &&
+           m->shininess.getNum() <= 1 && m->transparency.getNum() <= 1;
+  }
+  if (node->isOfType(SoBaseColor::getClassTypeId()))
+    return static_cast<const SoBaseColor *>(node)->rgb.getNum() <= 1;
+  if (node->isOfType(SoMaterialBinding::getClassTypeId()))
+    return static_cast<const SoMaterialBinding *>(node)->value.getValue() ==
+           SoMaterialBinding::OVERALL;
+  static const SoType types[] = {
+      SoShape::getClassTypeId(),
+      SoCoordinate3::getClassTypeId(),
+      SoCoordinate4::getClassTypeId(),
+      SoNormal::getClassTypeId(),
+      SoNormalBinding::getClassTypeId(),
+      SoShapeHints::getClassTypeId(),
+      SoDirectionalLight::getClassTypeId(),
+      SoCamera::getClassTypeId(),
+      SoInfo::getClassTypeId(),
+      SoLabel::getClassTypeId(),
+  };
+  for (const SoType &t : types)
+    if (node->isOfType(t))
+      return true;
+  return isVrmlClass(node);
 }
 
 void childNodes(SoNode *node, std::vector<SoNode *> &out)

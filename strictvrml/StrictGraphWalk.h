@@ -18,6 +18,23 @@ bool isVrmlClass(const SoNode *node);
 /// standard names.
 bool isStandardVrml(const SoNode *node);
 
+/// An Inventor SoSeparator or SoGroup itself (no subclass): a group that only orders its
+/// children, which the writer may convert child by child.
+bool isPlainGroup(const SoNode *node);
+
+/// An Inventor transformation that only multiplies the model matrix by its own (SoTransform,
+/// SoTranslation, SoRotation, SoRotationXYZ, SoScale, SoMatrixTransform, no subclass): its
+/// effect on the siblings after it is its matrix.
+bool isPlainTransformation(const SoNode *node);
+
+/// Whether the state an Inventor node (not a group) leaves for its siblings is all that a
+/// run of Inventor siblings converted on its own starts with (StrictInventorRuns: one
+/// material, coordinates, normals, bindings, shape hints, the model matrix, directional
+/// lights), or none: shapes, plain transformations, one-valued materials, coordinates,
+/// normals, shape hints, an OVERALL material binding, directional lights, cameras, infos.
+/// A texture, a font or a material of several values is not.
+bool carriesOver(const SoNode *node);
+
 /// Appends the nodes of `node`'s child list, if it has one.
 void childNodes(SoNode *node, std::vector<SoNode *> &out);
 

@@ -49,6 +49,7 @@
 #include <string>
 #include <utility>
 
+#include "StrictFlatSiblings.h"
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
 #include "StrictReport.h"
@@ -254,6 +255,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
             g->removeChild(i);
         }
       });
+  flattenTransformChains(group, [this](SoNode *n) { keep(n); });
   if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
       static_cast<SoGroup *>(group)->getNumChildren() == 0) {
     keep(group);

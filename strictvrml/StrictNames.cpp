@@ -24,13 +24,23 @@ void nameLike(SoNode *copy, const SoNode *node)
 }
 
 namespace {
-// A name as a VRML 2.0 identifier: Coin's names may hold characters VRML reserves.
+// A name as a VRML 2.0 identifier: Coin's names may hold characters VRML reserves, start
+// with a digit or spell one of VRML's keywords, which a plain reader takes for what they
+// say (`DEF ROUTE Transform`).
 std::string vrmlIdentifier(const char *name)
 {
+  static const std::unordered_set<std::string> keywords = {
+      "DEF", "EXTERNPROTO", "FALSE", "IS",      "NULL",     "PROTO",        "ROUTE",
+      "TO",  "TRUE",        "USE",   "eventIn", "eventOut", "exposedField", "field"};
   std::string s(name);
   for (char &c : s)
-    if (c == '#' || c == ',' || c == '[' || c == ']')
+    if (c == '#' || c == ',' || c == '[' || c == ']' || c == '.' || c == '{' || c == '}' ||
+        c == '"' || c == '\'' || c == '\\' || static_cast<unsigned char>(c) <= ' ')
       c = '_';
+  if (!s.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '+' || s[0] == '-'))
+    s.insert(0, "_");
+  if (keywords.count(s))
+    s += "_";
   return s;
 }
 } // namespace

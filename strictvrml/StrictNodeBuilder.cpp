@@ -11,6 +11,7 @@
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLDirectionalLight.h>
 #include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
 #include <Inventor/VRMLnodes/SoVRMLGeometry.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
@@ -21,6 +22,7 @@
 #include <Inventor/VRMLnodes/SoVRMLText.h>
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFNode.h>
@@ -29,6 +31,7 @@
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <vrml/VrmlText.h>
@@ -59,6 +62,33 @@ void copyFieldsByName(const SoFieldContainer *from, SoFieldContainer *to)
   }
 }
 
+// The transformation `node` leaves for the siblings after it. SoGetMatrixAction applied
+// to a group does not enter its children (only a path leads it in), so a group's is taken
+// from a callback traversal, at its end.
+SbMatrix matrixOf(SoNode *node, SoGetMatrixAction &ma)
+{
+  if (!node->getChildren()) {
+    ma.apply(node);
+    return ma.getMatrix();
+  }
+  struct End {
+    SoNode *node;
+    SbMatrix matrix = SbMatrix::identity();
+  } end{node};
+  SoCallbackAction cb;
+  cb.addPostCallback(
+      SoNode::getClassTypeId(),
+      [](void *data, SoCallbackAction *action, const SoNode *n) {
+        End *e = static_cast<End *>(data);
+        if (n == e->node)
+          e->matrix = action->getModelMatrix();
+        return SoCallbackAction::CONTINUE;
+      },
+      &end);
+  cb.apply(node);
+  return end.matrix;
+}
+
 // Puts `node` under a VRML Transform holding `m`, unless `m` is the identity.
 SoNode *underTransform(SoNode *node, const SbMatrix &m)
 {
@@ -75,6 +105,54 @@ SoNode *underTransform(SoNode *node, const SbMatrix &m)
   xf->addChild(node);
   return xf;
 }
+} // namespace
+
+namespace {
+// The Inventor directional lights that reach a group's children from siblings before them:
+// a VRML DirectionalLight reaches only the children of its own group, so each piece of the
+// group that such a light reaches stands in a Group with a copy of it.
+class Lighting {
+public:
+  Lighting(const StrictSceneState &state, SoNode *group)
+      : state(state), atGroup(state.lightsAt(group).size()),
+        toGroup(state.matrixAt(group).inverse())
+  {
+  }
+
+  // `piece` (the conversion of what starts at `first`), with the lights that reach `first`
+  // and were switched on inside the group.
+  SoNode *lit(SoNode *first, SoNode *piece) const
+  {
+    const std::vector<SoNode *> &inForce = state.lightsAt(first);
+    if (!piece || inForce.size() <= atGroup)
+      return piece;
+    SoVRMLGroup *group = new SoVRMLGroup;
+    for (size_t i = atGroup; i < inForce.size(); ++i)
+      group->addChild(copyOf(static_cast<SoDirectionalLight *>(inForce[i])));
+    group->addChild(piece);
+    return group;
+  }
+
+private:
+  SoNode *copyOf(SoDirectionalLight *light) const
+  {
+    SoVRMLDirectionalLight *copy = new SoVRMLDirectionalLight;
+    copy->on = light->on.getValue();
+    copy->intensity = light->intensity.getValue();
+    copy->color = light->color.getValue();
+    copy->ambientIntensity = 0;
+    SbVec3f world, local;
+    state.matrixAt(light).multDirMatrix(light->direction.getValue(), world);
+    toGroup.multDirMatrix(world, local);
+    local.normalize();
+    copy->direction = local;
+    return copy;
+  }
+
+  const StrictSceneState &state;
+  const size_t atGroup;
+  const SbMatrix toGroup;
+};
 } // namespace
 
 StrictNodeBuilder::StrictNodeBuilder(const StrictSceneState &state, StrictInventorRuns &inventor,
@@ -102,7 +180,8 @@ void StrictNodeBuilder::releaseCopies(void)
       entry.second->unref();
   copies.clear();
   for (auto &entry : shapes)
-    entry.second->unref();
+    for (auto &made : entry.second)
+      made.second->unref();
   shapes.clear();
 }
 
@@ -175,16 +254,17 @@ SoNode *StrictNodeBuilder::copyStandardVrml(SoNode *node)
   return copy;
 }
 
-SoNode *StrictNodeBuilder::asChild(SoNode *original, SoNode *copy)
+SoNode *StrictNodeBuilder::asChild(SoNode *original, SoNode *copy, SoNode *parent, int index)
 {
   if (!copy || !copy->isOfType(SoVRMLGeometry::getClassTypeId()))
     return copy;
-  auto known = shapes.find(copy);
-  if (known != shapes.end())
-    return known->second;
   StrictSceneState::Material m;
-  if (const StrictSceneState::Material *recorded = state.materialAt(original))
+  if (const StrictSceneState::Material *recorded = state.materialAt(original, parent, index))
     m = *recorded;
+  std::vector<std::pair<StrictSceneState::Material, SoNode *>> &made = shapes[copy];
+  for (const auto &known : made)
+    if (known.first == m)
+      return known.second;
   SoVRMLMaterial *material = new SoVRMLMaterial;
   material->diffuseColor = m.diffuse;
   material->emissiveColor = m.emissive;
@@ -195,7 +275,7 @@ SoNode *StrictNodeBuilder::asChild(SoNode *original, SoNode *copy)
   shape->ref();
   shape->appearance = appearance;
   shape->geometry = copy;
-  shapes[copy] = shape;
+  made.push_back({m, shape});
   return shape;
 }
 
@@ -233,11 +313,12 @@ SoNode *StrictNodeBuilder::convertMixedGroup(SoNode *group)
   SoChildList *kids = group->getChildren();
   SbMatrix current = SbMatrix::identity(), runStart = SbMatrix::identity();
   std::vector<SoNode *> run;
+  const Lighting lighting(state, group);
   auto flush = [&]() {
     if (run.empty())
       return;
     if (SoNode *c = inventor.convert(run))
-      out->addChild(underTransform(c, runStart));
+      out->addChild(lighting.lit(run[0], underTransform(c, runStart)));
     run.clear();
   };
   SoGetMatrixAction ma{SbViewportRegion(1, 1)};
@@ -245,19 +326,19 @@ SoNode *StrictNodeBuilder::convertMixedGroup(SoNode *group)
     SoNode *kid = (*kids)[i];
     if (kid->isOfType(SoProto::getClassTypeId()))
       continue; // instances stand expanded
-    if (!holdsVrml(kid)) {
+    if (piecewise(kid)) {
+      flush();
+      if (SoNode *c = asChild(kid, copyOf(kid), group, i))
+        out->addChild(lighting.lit(kid, underTransform(c, current)));
+    } else if (isPlainTransformation(kid) && splitting.count(group)) {
+      flush(); // the matrix below sets up the next run
+    } else {
       if (run.empty())
         runStart = current;
       run.push_back(kid);
-    } else {
-      flush();
-      if (SoNode *c = asChild(kid, copyOf(kid)))
-        out->addChild(underTransform(c, current));
     }
-    if (!isVrmlClass(kid) && !kid->isOfType(SoSeparator::getClassTypeId())) {
-      ma.apply(kid);
-      current.multLeft(ma.getMatrix());
-    }
+    if (!isVrmlClass(kid) && !kid->isOfType(SoSeparator::getClassTypeId()))
+      current.multLeft(matrixOf(kid, ma));
   }
   flush();
   out->unrefNoDelete();
@@ -273,7 +354,7 @@ SoNode *StrictNodeBuilder::convertMixedSwitch(SoSwitch *sw, int choice)
   nameLike(out, sw);
   for (int i = 0; i < sw->getNumChildren(); ++i) {
     SoNode *kid = sw->getChild(i);
-    SoNode *c = holdsVrml(kid) ? asChild(kid, copyOf(kid)) : inventor.convert({kid});
+    SoNode *c = piecewise(kid) ? asChild(kid, copyOf(kid), sw, i) : inventor.convert({kid});
     out->addChoice(c ? c : new SoVRMLGroup); // keeps the index of every later choice
   }
   out->whichChoice = choice;

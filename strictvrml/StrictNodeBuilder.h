@@ -3,6 +3,11 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "StrictSceneState.h"
 
 class SoNode;
 class SoSwitch;
@@ -11,7 +16,6 @@ namespace strictvrml {
 
 class StrictInventorRuns;
 class StrictReport;
-class StrictSceneState;
 
 /*!
   Builds the copy that stands for each node of the scene in the strict output, and keeps
@@ -29,12 +33,22 @@ public:
   StrictNodeBuilder(const StrictNodeBuilder &) = delete;
   StrictNodeBuilder &operator=(const StrictNodeBuilder &) = delete;
 
-  /// Notes whether VRML nodes stand at or below `node` (through children).
-  void setHoldsVrml(SoNode *node, bool inside) { vrmlInside[node] = inside; }
-  bool holdsVrml(SoNode *node) const
+  /// Notes whether `node` is converted child by child (convertMixedGroup()) rather than
+  /// by Coin as a whole: VRML nodes stand at or below it, or it is a plain Inventor group
+  /// whose transformations Coin would nest (see StrictConversion).
+  void setPiecewise(SoNode *node, bool inside) { byChild[node] = inside; }
+  bool piecewise(SoNode *node) const
   {
-    auto it = vrmlInside.find(node);
-    return it != vrmlInside.end() && it->second;
+    auto it = byChild.find(node);
+    return it != byChild.end() && it->second;
+  }
+
+  /// Notes whether the runs of `group` end at its plain transformations: only where
+  /// each run can start with all the state its siblings before it leave (carriesOver()).
+  void setSplitsAtTransformations(SoNode *group, bool splits)
+  {
+    if (splits)
+      splitting.insert(group);
   }
 
   /// Keeps `copy` (NULL: the node is left out) as what stands for `original`.
@@ -53,14 +67,22 @@ public:
   SoNode *copyStandardVrml(SoNode *node);
   /// A WorldInfo whose `info` holds the values of the node's string fields.
   SoNode *makeWorldInfo(SoNode *node);
-  /// An Inventor group (or a node with a child list) below which VRML nodes stand: a VRML
-  /// Group of its children, Inventor runs converted together, each VRML child under the
-  /// transformation that the Inventor siblings before it set up.
+  /// An Inventor group (or a node with a child list) converted child by child: a VRML
+  /// Group of its children, runs of Inventor siblings converted together, each run and
+  /// each VRML child under the transformation that the Inventor siblings before it set up.
+  /// Where the group allows it (setSplitsAtTransformations()), a run also ends at each
+  /// plain transformation, which then sets up the next one, so that siblings after it are
+  /// written beside it rather than inside it. A piece that an
+  /// Inventor directional light of an earlier sibling reaches gets a VRML copy of it
+  /// beside it in a Group of its own, since a VRML light reaches only its own group.
   SoNode *convertMixedGroup(SoNode *group);
   /// `copy`, the copy of `original`, as it stands in a list of children: geometry, which
   /// VRML allows only in a Shape, goes into one (one per copy) whose appearance carries
   /// the material the state gives the original there.
-  SoNode *asChild(SoNode *original, SoNode *copy);
+  /// `parent` and `index` say where the original stands, when it is a child of an
+  /// Inventor group: a node used in two places under different materials gets a Shape
+  /// for each.
+  SoNode *asChild(SoNode *original, SoNode *copy, SoNode *parent = NULL, int index = -1);
 
 private:
   SoNode *convertMixedSwitch(SoSwitch *sw, int choice);
@@ -69,8 +91,10 @@ private:
   StrictInventorRuns &inventor;
   StrictReport &report;
   std::unordered_map<SoNode *, SoNode *> copies; // original -> copy (NULL: left out)
-  std::unordered_map<SoNode *, bool> vrmlInside;
-  std::unordered_map<SoNode *, SoNode *> shapes; // geometry copy -> its Shape
+  std::unordered_map<SoNode *, bool> byChild;
+  std::unordered_set<SoNode *> splitting;
+  // geometry copy -> its Shapes, each with the material it was made for
+  std::unordered_map<SoNode *, std::vector<std::pair<StrictSceneState::Material, SoNode *>>> shapes;
 };
 
 } // namespace strictvrml

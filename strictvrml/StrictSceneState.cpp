@@ -2,10 +2,13 @@
 
 #include "StrictSceneState.h"
 
+#include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/elements/SoCreaseAngleElement.h>
+#include <Inventor/elements/SoLightElement.h>
 #include <Inventor/elements/SoNormalElement.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <vrml/VrmlGeometry.h>
 
@@ -43,9 +46,11 @@ void StrictSceneState::record(SoNode *root)
       [](void *data, SoCallbackAction *action, const SoNode *node) {
         auto *self = static_cast<StrictSceneState *>(data);
         SoNode *n = const_cast<SoNode *>(node);
-        self->materials.emplace(n, materialOf(action));
+        if (!self->materials.emplace(n, materialOf(action)).second)
+          self->notePlacement(n, action);
         self->shapes.emplace(n, shapeStateOf(action->getState()));
         self->byNodeId.emplace(n->getNodeId(), n);
+        self->noteLights(n, action);
         return node->isOfType(VrmlGeometry::getClassTypeId()) ? SoCallbackAction::PRUNE
                                                               : SoCallbackAction::CONTINUE;
       },
@@ -77,6 +82,55 @@ SoNode *StrictSceneState::nodeWithId(SbUniqueId id) const
 {
   auto it = byNodeId.find(id);
   return it == byNodeId.end() ? NULL : it->second;
+}
+
+// A node met again (used in two places): its material where it stands now, by the group
+// and index that hold it there, when it is not the material it had where it was met first.
+void StrictSceneState::notePlacement(SoNode *node, SoCallbackAction *action)
+{
+  const SoFullPath *path = static_cast<const SoFullPath *>(action->getCurPath());
+  if (path->getLength() < 2)
+    return;
+  const Material m = materialOf(action);
+  if (m == materials[node])
+    return;
+  placements.emplace(Placement{path->getNodeFromTail(1), path->getIndexFromTail(0)}, m);
+}
+
+const StrictSceneState::Material *StrictSceneState::materialAt(SoNode *node, SoNode *parent,
+                                                               int index) const
+{
+  auto it = placements.find(Placement{parent, index});
+  return it == placements.end() ? materialAt(node) : &it->second;
+}
+
+void StrictSceneState::noteLights(SoNode *node, SoCallbackAction *action)
+{
+  if (lights.count(node))
+    return;
+  std::vector<SoNode *> inForce;
+  const SoNodeList &all = SoLightElement::getLights(action->getState());
+  for (int i = 0; i < all.getLength(); ++i)
+    if (all[i]->isOfType(SoDirectionalLight::getClassTypeId()))
+      inForce.push_back(all[i]);
+  auto known = lightListIndex.emplace(inForce, int(lightLists.size()));
+  if (known.second)
+    lightLists.push_back(inForce);
+  lights.emplace(node, known.first->second);
+  if (node->getChildren() || node->isOfType(SoDirectionalLight::getClassTypeId()))
+    matrices.emplace(node, action->getModelMatrix());
+}
+
+const std::vector<SoNode *> &StrictSceneState::lightsAt(SoNode *node) const
+{
+  auto it = lights.find(node);
+  return lightLists[it == lights.end() ? 0 : it->second];
+}
+
+SbMatrix StrictSceneState::matrixAt(SoNode *node) const
+{
+  auto it = matrices.find(node);
+  return it == matrices.end() ? SbMatrix::identity() : it->second;
 }
 
 int StrictSceneState::inheritedChoice(SoNode *sw) const

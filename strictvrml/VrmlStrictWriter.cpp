@@ -10,10 +10,10 @@
 
 #include <Inventor/SoOutput.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
-#include <Inventor/actions/SoWriteAction.h>
 #include <vrml/VrmlBigStackThread.h>
 
 #include "StrictConversion.h"
+#include "StrictFile.h"
 #include "StrictGraphWalk.h"
 
 namespace {
@@ -83,11 +83,7 @@ bool VrmlStrictWriter::write(SoNode *root, SoOutput *out)
     return false;
   return runDeep(depth, [&]() {
     SoNode *strict = convertHere(root);
-    out->setHeaderString("#VRML V2.0 utf8");
-    {
-      SoWriteAction wa(out);
-      wa.apply(strict);
-    }
+    strictvrml::writeStrictFile(strict, out);
     strict->unref();
   });
 }

@@ -39,9 +39,6 @@ KNOWN_FAULTS = {
         "\"level\"'",
     "tests/data/corpus/coin/oiv_compliance/levelofdetail.iv":
         "tovrmlx3d rejects the output's LOD ('got \"level\"'); " + _VTK_CRASH,
-    "tests/data/corpus/openvrml/models/snoman.wrl":
-        "the strict writer writes 'ROUTE Lift.value_changed TO Tipper.spine' for the original's "
-        "'TO Tipper.set_spine': spine is a plain field of Extrusion, which takes no route",
     "tests/data/corpus/openvrml/models/Anchor.wrl":
         "VTK's VRML lexer takes the '#' inside url \"#NiceView\" for a comment and reports a "
         "parse error; it does the same on the original",
@@ -55,7 +52,6 @@ KNOWN_FAULTS = {
     "tests/data/corpus/coin/oiv_compliance/pointlight.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/text3.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/trianglestripset.iv": _VTK_CRASH,
-    "tests/data/corpus/coin/oiv_compliance/texturecoordinatebinding.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/array.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/texture2.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/lineset.iv": _VTK_CRASH,

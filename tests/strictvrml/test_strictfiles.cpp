@@ -217,6 +217,29 @@ Transform { translation 0 -3 0 children [
 ] }
 ROUTE Source.string TO Label.string
 )"},
+    {"light_scope.iv", R"(#Inventor V2.1 ascii
+DirectionalLight { direction 0.3 -0.5 -1 }
+Separator { Material { diffuseColor 0.9 0.6 0.2 } KdTextGraph { string "Lit" fontStyle FontStyle { size 2 } } }
+Translation { translation 0 -3 0 }
+Cube { width 4 height 1 depth 1 }
+)"},
+    {"text_used_twice.iv", R"(#Inventor V2.1 ascii
+Separator {
+  Material { diffuseColor 1 1 0 }
+  DEF T KdTextGraph { string "OK" fontStyle FontStyle { size 2 } }
+  Translation { translation 0 -3 0 }
+  Material { diffuseColor 0 1 1 }
+  USE T
+}
+)"},
+    {"translation_in_group.iv", R"(#Inventor V2.1 ascii
+Separator {
+  Group { Translation { translation 3 0 0 } KdTextGraph { string "A" fontStyle FontStyle { size 2 } } }
+  Cube { width 1 height 1 depth 1 }
+  Translation { translation 0 -3 0 }
+  Sphere { radius 0.5 }
+}
+)"},
 };
 } // namespace
 

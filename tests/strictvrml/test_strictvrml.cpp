@@ -614,3 +614,190 @@ TEST(StrictVrmlDepth, DeepScenesConvertAndTooDeepOnesAreRefused)
     releaseNested(root);
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// The file itself: what a plain reader needs of names, routes and nesting.
+
+namespace {
+// The deepest nesting of braces in a VRML file (strings and comments aside); `open`, if
+// given, receives the number still open at its end.
+int braceDepth(const std::string &file, int *open = nullptr)
+{
+  int depth = 0, deepest = 0;
+  bool quoted = false, comment = false;
+  for (size_t i = 0; i < file.size(); ++i) {
+    const char c = file[i];
+    if (comment) {
+      comment = c != '\n';
+    } else if (quoted) {
+      if (c == '\\')
+        ++i;
+      else
+        quoted = c != '"';
+    } else if (c == '#') {
+      comment = true;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == '}') {
+      --depth;
+    }
+  }
+  if (open)
+    *open = depth;
+  return deepest;
+}
+
+std::string pairsSideBySide(int n)
+{
+  std::string s = "Separator {\n";
+  for (int i = 0; i < n; ++i)
+    s += "Translation { translation 2 0 0 } Cube { }\n";
+  return s + "}\n";
+}
+} // namespace
+
+TEST(StrictVrmlFile, NamesRoutesAndNestingAPlainReaderFollows)
+{
+  struct Row {
+    const char *name;
+    const char *header;
+    std::string scene;
+    std::vector<std::string> plainLines; // printed by the plain reader
+    std::vector<std::string> inFile;
+    std::vector<std::string> notInFile;
+    int maxDepth; // deepest brace nesting the file may have
+  };
+  const std::vector<Row> rows = {
+      {"siblings after transformations stay siblings",
+       kInventorHeader,
+       pairsSideBySide(300),
+       {"node VRMLBox "},
+       {"translation 600 0 0"},
+       {"DEF "},
+       8},
+      {"a name that spells a keyword is written as a name",
+       kVrml2Header,
+       R"(DEF ROUTE Transform { } DEF TO Transform { } DEF TRUE Group { } DEF IS Group { }
+          DEF USE Group { } DEF NULL Group { })",
+       {"node VRMLTransform ROUTE_", "node VRMLTransform TO_", "node VRMLGroup TRUE_",
+        "node VRMLGroup IS_", "node VRMLGroup USE_", "node VRMLGroup NULL_"},
+       {},
+       {"DEF ROUTE ", "DEF TO ", "DEF TRUE "},
+       3},
+      {"only named, shared or routed nodes are DEFed",
+       kVrml2Header,
+       R"(Group { children [ Transform { children Shape { geometry Box { } } }
+                             DEF Kept Group { } ] })",
+       {"node VRMLGroup Kept"},
+       {"DEF Kept Group"},
+       {"_+", "DEF _"},
+       6},
+      {"a route into a field that is not exposed reaches its set_ eventIn",
+       kVrml2Header,
+       R"(DEF Clock TimeSensor { loop TRUE }
+          DEF CI CoordinateInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 0 1 0, 0 0 0, 0 2 0 ] }
+          Shape { geometry DEF EX Extrusion { } }
+          Shape { geometry DEF FS IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }
+          DEF Ints Script { eventOut MFInt32 indices url "javascript: " }
+          ROUTE Clock.fraction_changed TO CI.set_fraction
+          ROUTE CI.value_changed TO EX.spine
+          ROUTE Ints.indices TO FS.set_coordIndex)",
+       {"route CI.value_changed EX.spine", "route Ints.indices FS.coordIndex",
+        "route Clock.fraction_changed CI.set_fraction"},
+       {"ROUTE CI.value_changed TO EX.set_spine", "ROUTE Ints.indices TO FS.set_coordIndex",
+        "ROUTE Clock.fraction_changed TO CI.set_fraction"},
+       {"TO EX.spine", "TO FS.coordIndex"},
+       8},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, row.header);
+    ASSERT_NE(root, nullptr);
+    PlainRead r = strictRoundTrip(root);
+    EXPECT_EQ(r.status, 0) << r.err << r.file.substr(0, 3000);
+    // (Coin warns that it runs no scripts; nothing else may be said.)
+    EXPECT_EQ(r.err.find("Coin read error"), std::string::npos) << r.file.substr(0, 3000);
+    for (const std::string &line : row.plainLines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out.substr(0, 3000);
+    for (const std::string &text : row.inFile)
+      EXPECT_NE(r.file.find(text), std::string::npos) << text << "\n" << r.file.substr(0, 3000);
+    for (const std::string &text : row.notInFile)
+      EXPECT_EQ(r.file.find(text), std::string::npos) << text << "\n" << r.file.substr(0, 3000);
+    EXPECT_LE(braceDepth(r.file), row.maxDepth) << r.file.substr(0, 3000);
+    root->unref();
+  }
+}
+
+// Side-by-side siblings give a file whose size follows their number: twice the pairs,
+// twice the text (Coin's conversion nested each pair in the one before, N^2 in size).
+TEST(StrictVrmlFile, SiblingsSideBySideGrowTheFileLinearly)
+{
+  size_t sizes[2] = {0, 0};
+  const int counts[2] = {400, 800};
+  for (int k = 0; k < 2; ++k) {
+    SoSeparator *root = read(pairsSideBySide(counts[k]));
+    ASSERT_NE(root, nullptr);
+    PlainRead r = strictRoundTrip(root);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.count("node VRMLBox"), counts[k]);
+    sizes[k] = r.file.size();
+    root->unref();
+  }
+  EXPECT_LT(double(sizes[1]) / double(sizes[0]), 2.1) << sizes[0] << " " << sizes[1];
+}
+
+// A text node used under two materials shows each where it stands; a directional light
+// before a group reaches the text in it; a Translation inside an Inventor Group moves what
+// follows the Group. (The renders in test_strictfiles compare these scenes in pixels.)
+TEST(StrictVrmlFile, StateThatInventorSiblingsPassOn)
+{
+  SoSeparator *root = read(R"(
+    Separator {
+      Material { diffuseColor 1 1 0 }
+      DEF T KdTextGraph { string "OK" }
+      Translation { translation 0 -2 0 }
+      Material { diffuseColor 0 1 1 }
+      USE T
+    })");
+  ASSERT_NE(root, nullptr);
+  PlainRead r = strictRoundTrip(root);
+  EXPECT_EQ(r.status, 0) << r.err << r.file;
+  EXPECT_EQ(r.count("node VRMLShape"), 2) << r.out;
+  EXPECT_EQ(r.count("node VRMLText T"), 1) << r.out;
+  EXPECT_NE(r.file.find("diffuseColor 1 1 0"), std::string::npos) << r.file;
+  EXPECT_NE(r.file.find("diffuseColor 0 1 1"), std::string::npos) << r.file;
+  root->unref();
+
+  root = read(R"(DirectionalLight { direction 0 -1 0 }
+                 Separator { DEF Lit KdTextGraph { string "Lit" } })");
+  ASSERT_NE(root, nullptr);
+  r = strictRoundTrip(root);
+  EXPECT_EQ(r.status, 0) << r.err << r.file;
+  // The text's Shape stands in a group with a light: the light and the Shape are siblings.
+  const size_t light = r.file.rfind("DirectionalLight");
+  const size_t text = r.file.find("DEF Lit Text");
+  ASSERT_NE(light, std::string::npos) << r.file;
+  ASSERT_NE(text, std::string::npos) << r.file;
+  EXPECT_LT(light, text) << r.file;
+  int atLight = 0, atText = 0;
+  braceDepth(r.file.substr(0, light), &atLight);
+  braceDepth(r.file.substr(0, text), &atText);
+  // Group { light  Group { Shape { geometry Text
+  EXPECT_EQ(atLight + 2, atText) << "the light stands beside the group around the Shape\n"
+                                 << r.file;
+  root->unref();
+
+  root = read(R"(Separator { Group { Translation { translation 3 0 0 } KdTextGraph { string "A" } }
+                             Cube { } })");
+  ASSERT_NE(root, nullptr);
+  r = strictRoundTrip(root);
+  EXPECT_EQ(r.status, 0) << r.err << r.file;
+  size_t moved = 0;
+  for (size_t at = r.file.find("translation 3 0 0"); at != std::string::npos;
+       at = r.file.find("translation 3 0 0", at + 1))
+    ++moved;
+  EXPECT_EQ(moved, 2u) << "the text and the Cube after the Group\n" << r.file;
+  root->unref();
+}
