@@ -1,8 +1,10 @@
 /*
   The reading of Inline nodes, EXTERNPROTO definitions and Inventor File nodes, through Coin's
   callbacks, so that no scene brings the host down by the files it includes: a file that is
-  being read already (files that include one another), or one that would take the files read
-  inside one another past kFileNestingLimit or their nesting past kNestingLimit, is not read.
+  being read already (files that include one another), one that would take the files read
+  inside one another past kFileNestingLimit, anything but a regular file, or one past what the
+  scene's included files may read in all, is not read. Each file is read once into memory and
+  Coin reads those bytes, its braces added to the count of the scene (NestingScan.h).
 */
 
 #include "FetchGuard.h"
@@ -21,12 +23,16 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/lists/SbStringList.h>
 #include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoFile.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -34,16 +40,17 @@ namespace wtivhost {
 
 namespace {
 
-// The files being read, outermost first, each with the brace depth it brings, and the
-// input each is read through.
+// The files being read, outermost first, and the input each is read through.
 struct Reading {
-  std::string path; // as the system names it (realpath), "" for standard input
-  int depth;
+  std::string path; // as the system names it (realpath), "" for memory
   SoInput *input;
 };
 
 struct GuardState {
   std::vector<Reading> chain;
+  // The braces of the outermost read, and what its included files may still read.
+  NestingCount *count = nullptr;
+  size_t bytesLeft = 0;
   // Where each Inline's file name was found while a scene was read ("" for nowhere): a copy
   // made after the read fetches its file again, when the directories of the read are gone.
   std::unordered_map<std::string, std::string> inlineFound;
@@ -60,24 +67,48 @@ std::string realPath(const std::string &path)
   return out;
 }
 
-// Where Coin would find `name`: the directories of the files being read come first.
-std::string locate(const SbString &name)
+// Whether a file can be opened for reading, as Coin's search tests it, without waiting on a
+// FIFO (Coin's own search opens each candidate and would block there).
+bool opens(const std::string &path)
 {
-  SbStringList none;
-  const SbString full = SoInput::searchForFile(name, SoInput::getDirectories(), none);
-  return full.getLength() ? realPath(full.getString()) : std::string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return false;
+  ::close(fd);
+  return true;
 }
 
-int chainDepth()
+// Where Coin would find `name` (SoInput::searchForFile's order: the name as it stands, then
+// with its path in each directory, then its base name in each; the directories of the files
+// being read come first).
+std::string locate(const SbString &name)
 {
-  int sum = 0;
-  for (const Reading &r : guard->chain)
-    sum += r.depth;
-  return sum;
+  const std::string given = name.getString();
+  if (given.empty())
+    return std::string();
+  if (opens(given))
+    return realPath(given);
+  const SbStringList &dirs = SoInput::getDirectories();
+  const size_t slash = given.rfind('/');
+  auto in = [](std::string dir, const std::string &file) {
+    if (!dir.empty() && dir.back() != '/')
+      dir += '/';
+    return dir + file;
+  };
+  if (slash != std::string::npos) {
+    for (int i = 0; i < dirs.getLength(); ++i)
+      if (opens(in(dirs[i]->getString(), given)))
+        return realPath(in(dirs[i]->getString(), given));
+  }
+  const std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
+  for (int i = 0; i < dirs.getLength(); ++i)
+    if (opens(in(dirs[i]->getString(), base)))
+      return realPath(in(dirs[i]->getString(), base));
+  return std::string();
 }
 
 // Whether `path` may be read inside the files being read; if not, the reason.
-bool mayRead(const std::string &path, int depth, std::string &why)
+bool mayRead(const std::string &path, std::string &why)
 {
   for (const Reading &r : guard->chain) {
     if (!r.path.empty() && r.path == path) {
@@ -90,35 +121,37 @@ bool mayRead(const std::string &path, int depth, std::string &why)
           " files would be read inside one another";
     return false;
   }
-  if (depth > kNestingLimit || chainDepth() + depth > kNestingLimit) {
-    why = "the files read inside one another would nest more than " +
-          std::to_string(kNestingLimit) + " levels deep";
+  if (guard->bytesLeft < kIncludedFileCost) {
+    why = "the files this scene includes would read more than " +
+          std::to_string(kIncludedBytesLimit) + " bytes in all";
     return false;
   }
   return true;
 }
 
-// What a file to be read inside the files being read brings: its nesting, the stack it is
-// read on (0: here; a binary file gets one that holds its deepest nesting), and why it is
-// not read (empty when it may be).
-struct Inclusion {
-  Nesting nesting;
-  size_t stack = 0;
-  std::string why;
-};
+// A read outside every scene's read (a node copied or edited after it): it gets a count and
+// an allowance of its own, for as long as the object lives.
+class OutsideRead {
+public:
+  OutsideRead()
+  {
+    if (guard->count)
+      return;
+    own.limit = kNestingLimit;
+    guard->count = &own;
+    guard->bytesLeft = kIncludedBytesLimit;
+  }
+  ~OutsideRead()
+  {
+    if (guard->count == &own)
+      guard->count = nullptr;
+  }
+  OutsideRead(const OutsideRead &) = delete;
+  OutsideRead &operator=(const OutsideRead &) = delete;
 
-Inclusion scanInclusion(const std::string &path)
-{
-  Inclusion file;
-  size_t length;
-  file.nesting = scanFileNesting(path, kNestingLimit, length);
-  file.stack = file.nesting.binary ? binaryReadStack(length) : 0;
-  if (file.nesting.binary && !file.stack)
-    file.why = "a binary file this long is not read";
-  else
-    mayRead(path, file.nesting.depth, file.why);
-  return file;
-}
+private:
+  NestingCount own;
+};
 
 // Runs a read here or, when `stack` is not 0 (a binary file), on a thread with a stack of
 // that many bytes; false when no such thread can be made, and nothing is read.
@@ -144,31 +177,59 @@ SoInput *currentInput()
   return guard->chain.back().input;
 }
 
+// Reads the file `name` names into memory, as an Inline, EXTERNPROTO or File (`what`)
+// includes it, and runs `read` over an input that reads those bytes (on a stack that holds a
+// binary file's nesting). False, with a read error posted at `at`, when it is not read.
+bool readIncludedWith(const char *what, const SbString &name, SoInput *at,
+                      const std::function<void(SceneInput &)> &read)
+{
+  const std::string path = locate(name);
+  if (path.empty()) {
+    SoReadError::post(at, "%s \"%s\" not found", what, name.getString());
+    return false;
+  }
+  std::string why, text;
+  FileRead how;
+  how.regularOnly = true;
+  how.limit = guard->bytesLeft;
+  if (!mayRead(path, why) || !readFileBytes(path, how, text, why)) {
+    SoReadError::post(at, "%s \"%s\" not read: %s", what, name.getString(), why.c_str());
+    return false;
+  }
+  const size_t cost = std::max(text.size(), kIncludedFileCost);
+  guard->bytesLeft -= std::min(cost, guard->bytesLeft);
+  SceneInput in(*guard->count, path, true);
+  in.setBuffer(text.data(), text.size());
+  const size_t stack = in.isBinary() ? binaryReadStack(text.size()) : 0;
+  if (in.isBinary() && !stack) {
+    SoReadError::post(at, "%s \"%s\" not read: a binary file this long is not read", what,
+                      name.getString());
+    return false;
+  }
+  const SearchDirectory directory(path);
+  guard->chain.push_back({path, &in});
+  const bool ran = readOnStack(stack, [&] { read(in); });
+  guard->chain.pop_back();
+  if (!ran)
+    SoReadError::post(at, "%s \"%s\" not read: no thread with a stack for it", what,
+                      name.getString());
+  return ran;
+}
+
 // Reads a whole file through its own input, as an Inline or an EXTERNPROTO includes it;
 // NULL (with a read error posted at `at`) when it is not to be read or cannot be.
 SoSeparator *readIncluded(const char *what, const SbString &name, SoInput *at)
 {
-  const std::string path = locate(name);
-  if (path.empty()) {
-    SoReadError::post(at, "%s file \"%s\" not found", what, name.getString());
-    return nullptr;
-  }
-  const Inclusion file = scanInclusion(path);
-  if (!file.why.empty()) {
-    SoReadError::post(at, "%s file \"%s\" not read: %s", what, name.getString(), file.why.c_str());
-    return nullptr;
-  }
-  SoInput in;
-  if (!in.openFile(path.c_str()))
-    return nullptr; // Coin has posted why
-  guard->chain.push_back({path, file.nesting.depth, &in});
   SoSeparator *root = nullptr;
-  if (!readOnStack(file.stack, [&] { root = SoDB::readAll(&in); }))
-    SoReadError::post(at, "%s file \"%s\" not read: no thread with a stack for it", what,
-                      name.getString());
-  guard->chain.pop_back();
+  if (!readIncludedWith(what, name, at, [&](SceneInput &in) { root = SoDB::readAll(&in); }))
+    return nullptr;
+  if (root && guard->count->passed) {
+    root->ref();
+    root->unref();
+    root = nullptr;
+  }
   if (!root)
-    SoReadError::post(at, "Unable to read %s file: \"%s\"", what, name.getString());
+    SoReadError::post(at, "Unable to read %s: \"%s\"", what, name.getString());
   return root;
 }
 
@@ -180,7 +241,7 @@ void fetchInline(const SbString &, void *, SoVRMLInline *node)
   SoSeparator *root = nullptr;
   std::string path;
   if (!guard->chain.empty()) {
-    root = readIncluded("Inline", node->url[0], currentInput());
+    root = readIncluded("Inline file", node->url[0], currentInput());
     path = root ? locate(node->url[0]) : std::string();
     guard->inlineFound[name] = path;
   } else {
@@ -190,9 +251,10 @@ void fetchInline(const SbString &, void *, SoVRMLInline *node)
     const auto seen = guard->inlineFound.find(name);
     path = seen != guard->inlineFound.end() ? seen->second : locate(node->url[0]);
     if (!path.empty()) {
-      SoInput outside;
-      guard->chain.push_back({std::string(), 0, &outside});
-      root = readIncluded("Inline", SbString(path.c_str()), &outside);
+      const OutsideRead outside;
+      SoInput input;
+      guard->chain.push_back({std::string(), &input});
+      root = readIncluded("Inline file", SbString(path.c_str()), &input);
       guard->chain.pop_back();
     } else if (seen == guard->inlineFound.end()) {
       // No read is there to collect the warning: it goes to Coin's error handler.
@@ -218,7 +280,7 @@ SoProto *fetchExternProto(SoInput *in, const SbString *urls, const int numurls, 
     name = file.getSubString(hash + 1);
     file = file.getSubString(0, hash - 1);
   }
-  SoSeparator *root = readIncluded("EXTERNPROTO", file, in);
+  SoSeparator *root = readIncluded("EXTERNPROTO file", file, in);
   if (!root)
     return nullptr;
   root->ref();
@@ -245,8 +307,9 @@ SoProto *fetchExternProto(SoInput *in, const SbString *urls, const int numurls, 
   return found;
 }
 
-// Coin's File node, read through the guard. It has no type of its own: it is written, copied
-// and searched for as "File".
+// Coin's File node, read through the guard: its file read into memory and its top-level
+// nodes made its children, as Coin's own File does with a file it opens itself. It has no type
+// of its own: it is written, copied and searched for as "File".
 class GuardedFile : public SoFile {
 public:
   static void *createInstance() { return new GuardedFile; }
@@ -258,27 +321,39 @@ protected:
       return SoFile::readNamedFile(in);
     // Outside a read (a copy, an edit), the file is read as at the top of one.
     if (guard->chain.empty()) {
-      guard->chain.push_back({std::string(), 0, in});
+      const OutsideRead outside;
+      guard->chain.push_back({std::string(), in});
       const SbBool ok = this->readNamedFile(in);
       guard->chain.pop_back();
       return ok;
     }
-    const std::string path = locate(this->name.getValue());
-    if (path.empty())
-      return SoFile::readNamedFile(in); // Coin reports it missing
-    const Inclusion file = scanInclusion(path);
-    if (!file.why.empty()) {
-      SoReadError::post(in, "File \"%s\" not read: %s", this->name.getValue().getString(),
-                        file.why.c_str());
-      return TRUE;
+    SoChildList *children = this->getChildren();
+    children->truncate(0);
+    const SbString &file = this->name.getValue();
+    SoGroup *read = new SoGroup;
+    read->ref();
+    bool ok = true;
+    readIncludedWith("File", file, in, [&](SceneInput &included) {
+      SoNode *node = nullptr;
+      do {
+        ok = SoDB::read(&included, node) != FALSE;
+        if (ok && node)
+          read->addChild(node);
+      } while (ok && node && !included.eof());
+      // Done with the file: Coin connects its ROUTEs and releases its PROTO definitions.
+      included.popFile();
+    });
+    if (guard->count->passed)
+      ok = false;
+    if (ok) {
+      for (int i = 0; i < read->getNumChildren(); ++i)
+        children->append(read->getChild(i));
+    } else {
+      // As Coin's own File: the read goes on without what the file holds.
+      SoReadError::post(in, "Unable to read subfile: \"%s\"", file.getString());
     }
-    guard->chain.push_back({path, file.nesting.depth, in});
-    SbBool ok = TRUE;
-    if (!readOnStack(file.stack, [&] { ok = SoFile::readNamedFile(in); }))
-      SoReadError::post(in, "File \"%s\" not read: no thread with a stack for it",
-                        this->name.getValue().getString());
-    guard->chain.pop_back();
-    return ok;
+    read->unref();
+    return TRUE;
   }
 };
 
@@ -300,15 +375,21 @@ void installGuards()
 
 } // namespace
 
-FetchGuard::FetchGuard(SoInput *input, const std::string &path, int depth)
+FetchGuard::FetchGuard(SceneInput *input, const std::string &path, NestingCount &count)
 {
   installGuards();
-  guard->chain.push_back({path.empty() ? std::string() : realPath(path), depth, input});
+  if (guard->chain.empty()) {
+    guard->count = &count;
+    guard->bytesLeft = kIncludedBytesLimit;
+  }
+  guard->chain.push_back({path.empty() ? std::string() : realPath(path), input});
 }
 
 FetchGuard::~FetchGuard()
 {
   guard->chain.pop_back();
+  if (guard->chain.empty())
+    guard->count = nullptr;
 }
 
 } // namespace wtivhost

@@ -1,117 +1,115 @@
 #include "NestingScan.h"
 
-#include <wtivhost/BraceLexer.h>
 #include <wtivhost/WorkThread.h>
+
+#include <Inventor/errors/SoReadError.h>
 
 #include <bzlib.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <functional>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wtivhost {
 
-namespace {
-
-// The nesting of a text fed in pieces, and its first line, which tells a binary file.
-class NestingScanner {
-public:
-  explicit NestingScanner(int limit) : limit(limit) {}
-
-  void feed(const char *data, size_t size)
-  {
-    for (size_t i = 0; i < size; ++i) {
-      const char c = data[i];
-      if (atStart) {
-        firstLine += c;
-        if (c == '\n' || firstLine.size() > 200)
-          atStart = false;
-      }
-      if (lexer.feed(c) != BraceLexer::Place::Code || c != '{')
-        continue;
-      if (lexer.depth() > result.depth)
-        result.depth = lexer.depth();
-      if (lexer.depth() > limit && result.line == 0)
-        result.line = lexer.line();
-    }
-  }
-
-  Nesting finish()
-  {
-    result.binary =
-        firstLine.rfind("#Inventor", 0) == 0 && firstLine.find("binary") != std::string::npos;
-    if (result.binary)
-      result.depth = result.line = 0;
-    return result;
-  }
-
-  bool pastLimit() const { return result.line != 0; }
-
-private:
-  const int limit;
-  BraceLexer lexer;
-  Nesting result;
-  bool atStart = true;
-  std::string firstLine;
-};
-
-// Feeds a file to `sink` in pieces, uncompressed when gzip or bzip2 compressed (Coin reads
-// both); `sink` returns false to stop early.
-bool readPieces(const std::string &path, const std::function<bool(const char *, size_t)> &sink)
+bool SceneInput::took(char c)
 {
-  unsigned char magic[3] = {0, 0, 0};
-  FILE *probe = std::fopen(path.c_str(), "rb");
-  if (!probe)
-    return false;
-  const size_t got = std::fread(magic, 1, 3, probe);
-  char buffer[1 << 16];
-  if (got == 3 && magic[0] == 'B' && magic[1] == 'Z' && magic[2] == 'h') {
-    std::rewind(probe);
-    int status = BZ_OK;
-    BZFILE *bz = BZ2_bzReadOpen(&status, probe, 0, 0, nullptr, 0);
-    bool ok = status == BZ_OK;
-    while (ok && status == BZ_OK) {
-      const int n = BZ2_bzRead(&status, bz, buffer, sizeof buffer);
-      if (status != BZ_OK && status != BZ_STREAM_END)
-        break;
-      if (n > 0 && !sink(buffer, static_cast<size_t>(n)))
-        break;
-    }
-    BZ2_bzReadClose(&status, bz);
-    std::fclose(probe);
-    return ok;
-  }
-  std::fclose(probe);
-  gzFile gz = gzopen(path.c_str(), "rb"); // reads an uncompressed file as it is
-  if (!gz)
-    return false;
-  int n;
-  while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
-    if (!sink(buffer, static_cast<size_t>(n)))
-      break;
-  gzclose(gz);
-  return true;
+  if (c == '}' && count.depth > 0)
+    --count.depth;
+  if (c != '{')
+    return true;
+  if (++count.depth <= count.limit)
+    return true;
+  count.passed = true;
+  count.where = name;
+  // Coin names the line where it stands (the brace just read) in its location string.
+  SbString location;
+  getLocationString(location);
+  const int at = location.find("line ");
+  count.line = at >= 0 ? std::atoi(location.getString() + at + 5) : 0;
+  SoReadError::post(this, "nested more than %d levels deep", count.limit);
+  return false;
 }
 
-} // namespace
-
-Nesting scanFileNesting(const std::string &path, int limit, size_t &length)
+SbBool SceneInput::get(char &c)
 {
-  NestingScanner scanner(limit);
-  length = 0;
-  readPieces(path, [&](const char *data, size_t size) {
-    length += size;
-    scanner.feed(data, size);
-    return !scanner.pastLimit();
-  });
-  return scanner.finish();
+  return !count.passed && SoInput::get(c) && took(c);
 }
 
-Nesting scanNesting(const std::string &text, int limit)
+SbBool SceneInput::read(char &c)
 {
-  NestingScanner scanner(limit);
-  scanner.feed(text.data(), text.size());
-  return scanner.finish();
+  return !count.passed && SoInput::read(c) && took(c);
+}
+
+SbBool SceneInput::read(char &c, SbBool skip)
+{
+  return !count.passed && SoInput::read(c, skip) && took(c);
+}
+
+void SceneInput::putBack(const char c)
+{
+  if (c == '{' && count.depth > 0)
+    --count.depth;
+  else if (c == '}')
+    ++count.depth;
+  SoInput::putBack(c);
+}
+
+void SceneInput::putBack(const char *str)
+{
+  for (const char *c = str; *c; ++c) {
+    if (*c == '{' && count.depth > 0)
+      --count.depth;
+    else if (*c == '}')
+      ++count.depth;
+  }
+  SoInput::putBack(str);
+}
+
+SbBool SceneInput::eof() const
+{
+  return count.passed || SoInput::eof();
+}
+
+SbBool SceneInput::isValidFile()
+{
+  return isValidBuffer();
+}
+
+SbBool SceneInput::isValidBuffer()
+{
+  return SoInput::isValidBuffer() && (!asFile || getIVVersion() != 0.0f);
+}
+
+void SceneInput::getLocationString(SbString &string) const
+{
+  SoInput::getLocationString(string);
+  std::string text = string.getString();
+  const std::string memory = "<memory>";
+  const size_t at = text.find(memory);
+  if (at != std::string::npos && !name.empty()) {
+    text.replace(at, memory.size(), name);
+    string = text.c_str();
+  }
+}
+
+SearchDirectory::SearchDirectory(const std::string &path)
+{
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos)
+    dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+  if (!dir.empty())
+    SoInput::addDirectoryFirst(dir.c_str());
+}
+
+SearchDirectory::~SearchDirectory()
+{
+  if (!dir.empty())
+    SoInput::removeDirectory(dir.c_str());
 }
 
 // A binary Inventor file spends at least 16 bytes on a level of nesting (the shortest group
@@ -125,6 +123,157 @@ size_t binaryReadStack(size_t length)
   if (length > (most - kWorkStackBytes) / perByte)
     return 0;
   return kWorkStackBytes + length * perByte;
+}
+
+namespace {
+
+std::string tooLong(const std::string &path, size_t limit)
+{
+  return "cannot read " + path + ": more than " + std::to_string(limit) + " bytes";
+}
+
+// Uncompresses gzip members, one after another as gzread reads them; false on a corrupt
+// stream or past `limit`.
+bool gunzip(const std::string &in, size_t limit, std::string &out, bool &pastLimit)
+{
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (inflateInit2(&z, 15 + 16) != Z_OK)
+    return false;
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  char buffer[1 << 16];
+  int status = Z_OK;
+  while (true) {
+    z.next_out = reinterpret_cast<Bytef *>(buffer);
+    z.avail_out = sizeof buffer;
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END)
+      break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (limit && out.size() > limit) {
+      pastLimit = true;
+      break;
+    }
+    if (status == Z_STREAM_END) {
+      if (z.avail_in == 0)
+        break;
+      inflateReset(&z); // the next member
+    }
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && !pastLimit;
+}
+
+// Uncompresses bzip2 streams, one after another; false on a corrupt stream or past `limit`.
+bool bunzip(const std::string &in, size_t limit, std::string &out, bool &pastLimit)
+{
+  bz_stream bz;
+  std::memset(&bz, 0, sizeof bz);
+  if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+    return false;
+  bz.next_in = const_cast<char *>(in.data());
+  bz.avail_in = static_cast<unsigned>(in.size());
+  char buffer[1 << 16];
+  int status = BZ_OK;
+  while (true) {
+    bz.next_out = buffer;
+    bz.avail_out = sizeof buffer;
+    status = BZ2_bzDecompress(&bz);
+    if (status != BZ_OK && status != BZ_STREAM_END)
+      break;
+    out.append(buffer, sizeof buffer - bz.avail_out);
+    if (limit && out.size() > limit) {
+      pastLimit = true;
+      break;
+    }
+    if (status == BZ_STREAM_END) {
+      if (bz.avail_in == 0)
+        break;
+      char *next = bz.next_in;
+      const unsigned left = bz.avail_in;
+      BZ2_bzDecompressEnd(&bz);
+      std::memset(&bz, 0, sizeof bz);
+      if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+        return false;
+      bz.next_in = next;
+      bz.avail_in = left;
+    } else if (bz.avail_in == 0 && bz.avail_out != 0) {
+      break; // the input ends inside a stream
+    }
+  }
+  BZ2_bzDecompressEnd(&bz);
+  return status == BZ_STREAM_END && !pastLimit;
+}
+
+} // namespace
+
+bool readFileBytes(const std::string &path, const FileRead &how, std::string &text,
+                   std::string &why)
+{
+  text.clear();
+  // A FIFO named where only regular files are read is opened without waiting for a writer.
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (how.regularOnly ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    why = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    why = "cannot read " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = "cannot read " + path + ": it is a directory";
+    ::close(fd);
+    return false;
+  }
+  if (how.regularOnly && !S_ISREG(st.st_mode)) {
+    why = "cannot read " + path + ": not a regular file (only regular files are read here)";
+    ::close(fd);
+    return false;
+  }
+  std::string raw;
+  char buffer[1 << 16];
+  bool pastLimit = false;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      why = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0)
+      break;
+    raw.append(buffer, static_cast<size_t>(n));
+    if (how.limit && raw.size() > how.limit) {
+      pastLimit = true;
+      break;
+    }
+  }
+  ::close(fd);
+  if (pastLimit) {
+    why = tooLong(path, how.limit);
+    return false;
+  }
+  const bool gzip = raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1f &&
+                    static_cast<unsigned char>(raw[1]) == 0x8b;
+  const bool bzip2 = raw.compare(0, 3, "BZh") == 0;
+  if (!gzip && !bzip2) {
+    text = std::move(raw);
+    return true;
+  }
+  if (gzip ? gunzip(raw, how.limit, text, pastLimit) : bunzip(raw, how.limit, text, pastLimit))
+    return true;
+  text.clear();
+  why = pastLimit ? tooLong(path, how.limit)
+                  : "cannot read " + path + ": its " + (gzip ? "gzip" : "bzip2") +
+                        " compression is corrupt";
+  return false;
 }
 
 } // namespace wtivhost

@@ -1,7 +1,8 @@
 /*
-  Reading a scene file as every host of the library's scenes reads it: the text's nesting
-  scanned first, Coin's reader run under the guards for the files the scene includes, only a
-  whole read kept, the graph checked, then laid out. Each step is a function below, named for
+  Reading a scene file as every host of the library's scenes reads it: the file read once into
+  memory, Coin's reader run over those bytes with its braces counted as it reads them and under
+  the guards for the files the scene includes, only a whole read kept, the graph checked, then
+  laid out. Each step is a function below, named for
   what it does; readSceneFile() and readSceneText() run them in order.
 */
 
@@ -18,11 +19,6 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace wtivhost {
 
@@ -102,36 +98,12 @@ ReadResult coinFailed(const ReadErrors &errors, const std::string &fallback)
   return result;
 }
 
-// Coin's own message for a file it cannot open lists its search directories and says nothing
-// of the cause; the system's reason is plainer. Empty when the file can be read.
-std::string whyUnreadable(const std::string &path)
-{
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return "cannot open " + path + ": " + std::strerror(errno);
-  if (S_ISDIR(st.st_mode))
-    return "cannot read " + path + ": it is a directory";
-  FILE *probe = std::fopen(path.c_str(), "rb");
-  if (!probe)
-    return "cannot open " + path + ": " + std::strerror(errno);
-  std::fclose(probe);
-  return std::string();
-}
-
-std::string nestedTooDeep(const std::string &shown, const Nesting &nesting)
+std::string nestedTooDeep(const NestingCount &count)
 {
   const std::string limit = std::to_string(kNestingLimit);
-  return shown + ": line " + std::to_string(nesting.line) + ": nested more than " + limit +
+  return count.where + ": line " + std::to_string(count.line) + ": nested more than " + limit +
          " levels deep; the reader takes scenes nested up to " + limit + " levels";
 }
-
-// The input a scene is read through: Coin's, with the one call of its own reader that tells
-// where the scene ends.
-class SceneInput : public SoInput {
-public:
-  using SoInput::popFile;
-  using SoInput::skipWhiteSpace;
-};
 
 // SoDB::readAll, which tells the text's end from a scene Coin stopped short of only in a
 // message it posts once in a process: the same loop over the top-level nodes, which tells
@@ -176,14 +148,15 @@ SoSeparator *readWhole(SceneInput &in, bool &stoppedShort)
   return root;
 }
 
-// Runs Coin's reader over `in`. A binary file's nesting is not known before it is read: the
-// read gets a stack that holds the deepest nesting a file of this length can have. Empty
-// when it ran, else why it could not.
-std::string readThroughCoin(SceneInput &in, const Nesting &nesting, size_t length,
-                            const std::string &shown, SoSeparator *&root, bool &stoppedShort)
+// Runs Coin's reader over `in`. A binary file's nesting is not known before it is read (Coin
+// tells a binary file by its header): the read gets a stack that holds the deepest nesting a
+// file of this length can have. An ASCII file's braces are counted as Coin reads them (the
+// read stops past the limit). Empty when it ran, else why it could not.
+std::string readThroughCoin(SceneInput &in, size_t length, const std::string &shown,
+                            SoSeparator *&root, bool &stoppedShort)
 {
   root = nullptr;
-  if (!nesting.binary) {
+  if (!in.isBinary()) {
     root = readWhole(in, stoppedShort);
     return std::string();
   }
@@ -213,17 +186,22 @@ std::vector<std::string> warningsOf(const ReadErrors &errors)
   return warnings;
 }
 
-// The steps after the input is open: `path` is the file read ("" for memory), `shown` how
-// messages name it.
-ReadResult readInput(SceneInput &in, const std::string &path, const std::string &shown,
-                     const Nesting &nesting, size_t length, ReadErrors &errors,
-                     const ReadOptions &options)
+// The steps over a scene's text: `path` is the file it was read from ("" for memory),
+// `shown` how messages name it.
+ReadResult readText(const std::string &text, const std::string &path, const std::string &shown,
+                    const ReadOptions &options)
 {
+  ReadErrors errors(shown);
+  NestingCount count;
+  count.limit = kNestingLimit;
+  SceneInput in(count, shown, !path.empty());
+  in.setBuffer(text.data(), text.size());
   SoSeparator *root = nullptr;
   bool stoppedShort = false;
   {
-    FetchGuard fetching(&in, path, nesting.depth);
-    const std::string why = readThroughCoin(in, nesting, length, shown, root, stoppedShort);
+    const SearchDirectory directory(path);
+    FetchGuard fetching(&in, path, count);
+    const std::string why = readThroughCoin(in, text.size(), shown, root, stoppedShort);
     if (!why.empty())
       return refused(why);
   }
@@ -232,6 +210,15 @@ ReadResult readInput(SceneInput &in, const std::string &path, const std::string 
   in.closeFile();
   errors.finish();
 
+  // Past the nesting limit Coin's reader gave up where the count stopped it (in this file or
+  // one it includes): whatever it gave back is not the scene.
+  if (count.passed) {
+    if (root) {
+      root->ref();
+      root->unref();
+    }
+    return refused(nestedTooDeep(count));
+  }
   // Coin stops at what it cannot read as a node and gives back what it read before: the
   // rest of the file is lost, and a scene that is not what its file says is not acted on.
   if (root && stoppedShort) {
@@ -259,32 +246,20 @@ ReadResult readInput(SceneInput &in, const std::string &path, const std::string 
 
 } // namespace
 
+// The file is read once, to its end, and Coin reads those bytes: what was counted is what
+// was read, whatever happens to the file meanwhile, and a pipe reads like a file.
 ReadResult readSceneFile(const std::string &path, const ReadOptions &options)
 {
-  const std::string unreadable = whyUnreadable(path);
-  if (!unreadable.empty())
-    return refused(unreadable);
-  size_t length = 0;
-  const Nesting nesting = scanFileNesting(path, kNestingLimit, length);
-  if (nesting.line)
-    return refused(nestedTooDeep(path, nesting));
-  ReadErrors errors("");
-  SceneInput in;
-  if (!in.openFile(path.c_str()))
-    return coinFailed(errors, "cannot open " + path);
-  return readInput(in, path, path, nesting, length, errors, options);
+  std::string text, why;
+  if (!readFileBytes(path, FileRead(), text, why))
+    return refused(why);
+  return readText(text, path, path, options);
 }
 
 ReadResult readSceneText(const std::string &text, const std::string &name,
                          const ReadOptions &options)
 {
-  const Nesting nesting = scanNesting(text, kNestingLimit);
-  if (nesting.line)
-    return refused(nestedTooDeep(name, nesting));
-  ReadErrors errors(name);
-  SceneInput in;
-  in.setBuffer(text.data(), text.size());
-  return readInput(in, std::string(), name, nesting, text.size(), errors, options);
+  return readText(text, std::string(), name, options);
 }
 
 } // namespace wtivhost

@@ -6,8 +6,11 @@
 namespace wtivhost {
 
 /*!
-  Reads Inventor ASCII and VRML 2.0 text a character at a time, fed in pieces of any size, as
-  the host library's reader scans a file before Coin reads it. It tells where each character
+  Reads Inventor ASCII and VRML 2.0 text a character at a time, fed in pieces of any size. It
+  is a scan of the text alone: Coin reads some tokens otherwise (an unquoted word runs to white
+  space, so a quote or '#' inside one starts nothing; in an Inventor file a \" at a line's end
+  closes a string), which is why the host library's reader does not rely on it and counts the
+  braces Coin itself reads instead (SceneReader.h). It tells where each character
   stands (in the code, in a string or in a comment) and keeps the depth of the braces that
   stand in the code: every node's fields sit inside one pair of them, so the depth is the
   nesting of the nodes. Square brackets only hold a field's values (a VRML group's children

@@ -3,6 +3,7 @@
 
 #include <wtivhost/Export.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ constexpr int kNestingLimit = 10000;
 
 /// How many files may include one another (Inline, EXTERNPROTO, File) below the scene file.
 constexpr int kFileNestingLimit = 64;
+
+/// The most bytes the files one scene includes (Inline, EXTERNPROTO, File) may read in all,
+/// each file counted as at least kIncludedFileCost: files that include others more than once
+/// multiply their reads (21 small files, each inlining the next twice, make 2^20 reads).
+/// Past it a file is not read, with a warning.
+constexpr size_t kIncludedBytesLimit = size_t(64) << 20;
+/// What each included file counts for at the least, however short: its read and its graph.
+constexpr size_t kIncludedFileCost = 4096;
 
 /// How a read ended.
 enum class ReadStatus {
@@ -51,13 +60,15 @@ struct ReadOptions {
 };
 
 /*!
-  Reads the scene file at `path`, as kdscene reads it. Input nested deeper than kNestingLimit
-  is refused before it is read, counted through gzip and bzip2 compression; a binary Inventor
-  file is read on a thread whose stack holds the deepest nesting a file of its length can have.
-  Inlines, EXTERNPROTOs and File nodes are read through the library's guards (cycles and
-  depth). After the read the graph is checked (its nesting, cycles through plain groups,
-  VRML Text font styles Coin cannot use) and, with options.layOut, laid out.
-  Call init() (Init.h) first. Coin's read errors go to the result, not to Coin's handler.
+  Reads the scene file at `path`, as kdscene reads it: the file is read once, to its end
+  (uncompressed when gzip or bzip2 compressed; a pipe reads as a file), and Coin reads those
+  bytes. Its braces are counted as Coin reads them: input nested deeper than kNestingLimit is
+  refused where it passes the limit; a binary Inventor file (as Coin tells one, by its header)
+  is read on a thread whose stack holds the deepest nesting a file of its length can have.
+  Inlines, EXTERNPROTOs and File nodes are read through the library's guards (cycles, depth,
+  regular files only, kIncludedBytesLimit in all). After the read the graph is checked (its nesting,
+  cycles through plain groups, VRML Text font styles Coin cannot use) and, with options.layOut, laid
+  out. Call init() (Init.h) first. Coin's read errors go to the result, not to Coin's handler.
 */
 WTIVHOST_API ReadResult readSceneFile(const std::string &path, const ReadOptions &options = {});
 
