@@ -111,14 +111,14 @@ private:
   std::vector<signed char> byType;   // per type key: 1 renamed, 0 not, -1 not asked yet
   ScenePlan *const plan;
   Header state = Header::None;
-  SoNode *headerNode = nullptr;      // the node (or PROTO instance) whose header is written
-  std::string coinName;              // the name Coin gave it
+  SoNode *headerNode = nullptr; // the node (or PROTO instance) whose header is written
+  std::string coinName;         // the name Coin gave it
   std::map<std::string, std::string> coinNames; // Coin's DEF names -> the names written
   Route routing = Route::None;
-  int routeWord = 0;                 // words of the ROUTE being written so far
-  bool afterIndent = false;          // the last thing written was an indent
-  bool indenting = false;            // Coin's indent is being written
-  const char *field = nullptr;       // a field name held back until its value follows
+  int routeWord = 0;           // words of the ROUTE being written so far
+  bool afterIndent = false;    // the last thing written was an indent
+  bool indenting = false;      // Coin's indent is being written
+  const char *field = nullptr; // a field name held back until its value follows
 };
 
 } // namespace wtivhost

@@ -14,19 +14,19 @@
 #include <Inventor/nodes/SoGroup.h>
 
 #include <algorithm>
-#include <set>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 namespace wtivhost {
 
 namespace {
 
 // Words either format reads as keywords, never as a DEF name.
-const char *const kReserved[] = {"DEF",     "USE",      "ROUTE",    "TO",           "IS",
-                                 "PROTO",   "EXTERNPROTO", "NULL",  "TRUE",         "FALSE",
-                                 "eventIn", "eventOut", "field",    "exposedField", "inputOnly",
-                                 "outputOnly", "initializeOnly", "inputOutput"};
+const char *const kReserved[] = {
+    "DEF",       "USE",        "ROUTE",          "TO",         "IS",       "PROTO", "EXTERNPROTO",
+    "NULL",      "TRUE",       "FALSE",          "eventIn",    "eventOut", "field", "exposedField",
+    "inputOnly", "outputOnly", "initializeOnly", "inputOutput"};
 
 bool reserved(const std::string &name)
 {
@@ -37,13 +37,14 @@ bool reserved(const std::string &name)
 }
 
 // Characters of a name that both readers take: no white space or control character, none of
-// the characters either reader ends a name at, and no digit, sign or '+' first.
+// the characters either reader ends a name at ('+' starts Coin's own "+N" suffix), and no
+// digit or '-' first.
 std::string legal(const std::string &wanted)
 {
   std::string name;
   for (unsigned char c : wanted)
-    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,-.[\\]{}", c)) ? '_' : char(c);
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,.[\\]{}", c)) ? '_' : char(c);
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-')
     name.insert(name.begin(), '_');
   if (reserved(name))
     name += '_';
@@ -103,8 +104,8 @@ void ScenePlan::walk(SoNode *root)
     SoFieldContainer *container = node;
     if (inst && this->vrml)
       container = inst;
-    else if (inst && std::find(this->expanded.begin(), this->expanded.end(), inst) ==
-                         this->expanded.end())
+    else if (inst &&
+             std::find(this->expanded.begin(), this->expanded.end(), inst) == this->expanded.end())
       this->expanded.push_back(inst);
     if (this->refs[container]++ > 0)
       continue;

@@ -68,11 +68,11 @@ private:
 
   const bool vrml;
   std::vector<SoFieldContainer *> order; // the file's containers, first meeting first
-  std::map<const SoBase *, int> refs; // how often each is written
+  std::map<const SoBase *, int> refs;    // how often each is written
   std::map<const SoBase *, bool> routed;
   std::set<const SoFieldContainer *> engines; // engines whose inputs were looked at
-  std::set<const SoBase *> routeNamed;         // ends of the file's ROUTEs
-  int unnamed = 0;                             // "+N" names given so far
+  std::set<const SoBase *> routeNamed;        // ends of the file's ROUTEs
+  int unnamed = 0;                            // "+N" names given so far
   std::vector<std::pair<End, End>> routeEnds;
   std::map<const SoBase *, std::string> names;
   std::map<std::string, int> taken; // names written, and the last suffix given to each
