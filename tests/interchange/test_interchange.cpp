@@ -693,7 +693,6 @@ const std::set<std::string> kKnownFailures = {
     "coin/coin_features/texture3.iv --strict-vrml",
     "coin/coin_features/texture3transform.iv --strict-vrml",
     "coin/oiv_compliance/image.iv --strict-vrml",
-    "coin/oiv_compliance/indexedlineset.iv --strict-vrml",
     "coin/io/correct/bug199-ok.wrl --inventor",
     "openvrml/tests/vrml97/good/proto-containment-2-deep.wrl --vrml",
     "openvrml/tests/vrml97/good/proto-in-proto-default-value.wrl --vrml",
@@ -858,6 +857,14 @@ std::string conversionFault(const std::string &in, const std::string &format,
   return diff.empty() ? "" : diff + slurp(out);
 }
 
+// A known failure whose outcome changes from run to run: the strict writer's conversion of
+// this IndexedLineSet writes colours read from memory it does not own (values such as -nan,
+// different in each build), so the file reads back or not by chance. Its read-back is not
+// judged until the strict writer reads only the colours the line set has.
+const std::set<std::string> kUnsettled = {
+    "coin/oiv_compliance/indexedlineset.iv --strict-vrml",
+};
+
 class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, ConvertsToEveryFormatAndReadsBack)
@@ -871,7 +878,9 @@ TEST_P(Corpus, ConvertsToEveryFormatAndReadsBack)
   for (const std::string format : {"--inventor", "--vrml", "--strict-vrml"}) {
     SCOPED_TRACE(format);
     const std::string fault = conversionFault(in, format, source, tmp);
-    if (kKnownFailures.count(name + " " + format))
+    if (kUnsettled.count(name + " " + format))
+      EXPECT_EQ(fault.find("kdscene crashed"), std::string::npos) << fault;
+    else if (kKnownFailures.count(name + " " + format))
       EXPECT_NE(fault, "") << "comes back as it went now: take it off the known failures";
     else
       EXPECT_EQ(fault, "");
@@ -893,7 +902,9 @@ TEST(CorpusList, NamesCorpusFiles)
 {
   const std::vector<std::string> files = corpusFiles();
   EXPECT_GT(files.size(), 100u);
-  for (const std::string &entry : kKnownFailures) {
+  std::set<std::string> listed = kKnownFailures;
+  listed.insert(kUnsettled.begin(), kUnsettled.end());
+  for (const std::string &entry : listed) {
     const std::string file = entry.substr(0, entry.rfind(' '));
     EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file)) << entry;
   }
