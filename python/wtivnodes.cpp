@@ -927,9 +927,9 @@ PYBIND11_MODULE(wtivnodes, m)
       {"to_inventor", wtivhost::Format::Inventor,
        "The scene as an Open Inventor file, as kdscene convert --inventor writes it: the "
        "scene as it stands (no layout runs), the four node names as they are, every string "
-       "as it was read; it reads back to the same graph. ValueError for a scene it cannot "
-       "write (one holding PROTO definitions, which an Inventor file cannot hold: to_vrml() "
-       "writes it)."},
+       "as it was read, each PROTO instance as its expanded body (an Inventor file cannot "
+       "hold PROTO definitions); it reads back to the same graph. A route the expansion "
+       "cannot keep is a UserWarning; ValueError when the writer fails."},
       {"to_vrml", wtivhost::Format::Vrml,
        "The scene as a VRML 2.0 file, as kdscene convert --vrml writes it: the library's "
        "nodes as they are, an Inventor node whose name VRML also has written as SoSwitch and "
@@ -941,7 +941,12 @@ PYBIND11_MODULE(wtivnodes, m)
         writer.name,
         [writer](const Node &root) {
           wtivhost::WriteResult written;
-          return decode(writtenText(root, writer.format, writer.name, written));
+          const std::string text = writtenText(root, writer.format, writer.name, written);
+          std::vector<std::string> lost;
+          for (const std::string &route : written.lostRoutes)
+            lost.push_back("route left out: " + route);
+          warnAll(lost);
+          return decode(text);
         },
         py::arg("root"), writer.doc);
   m.def(

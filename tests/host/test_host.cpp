@@ -212,10 +212,12 @@ TEST_F(Host, WritersWriteWhatReadsBack)
       wtivhost::readSceneText(kWrl + "PROTO P [ ] { Group { } } P { }\n", "p.wrl");
   ASSERT_TRUE(protos.ok()) << protos.error;
   TempDir tmp;
-  const wtivhost::WriteResult refused =
+  // Inventor output writes the instance as its body, and no PROTO definition.
+  const wtivhost::WriteResult expanded =
       wtivhost::writeScene(protos.root, wtivhost::Format::Inventor, tmp.path("p.iv"));
-  EXPECT_TRUE(has(refused.error, "PROTO definitions")) << refused.error;
-  EXPECT_FALSE(std::ifstream(tmp.path("p.iv")).good()) << "no file is made";
+  EXPECT_TRUE(expanded.ok()) << expanded.error;
+  EXPECT_TRUE(has(slurp(tmp.path("p.iv")), "VRMLGroup {")) << slurp(tmp.path("p.iv"));
+  EXPECT_FALSE(has(slurp(tmp.path("p.iv")), "PROTO")) << slurp(tmp.path("p.iv"));
   EXPECT_TRUE(wtivhost::writeScene(protos.root, wtivhost::Format::Vrml, tmp.path("p.wrl")).ok());
   const wtivhost::WriteResult nowhere =
       wtivhost::writeScene(protos.root, wtivhost::Format::Vrml, tmp.path("no/such/dir.wrl"));

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -324,6 +325,34 @@ const NameCase kNameCases[] = {
      {"SoSwitch {", "SoTransform {"},
      {},
      {"node Switch -", "node Transform -", "node VRMLGroup -"}},
+    // A node is named only if the file named it, uses it twice or routes it: Coin's own
+    // writer names every node of a VRML group's children.
+    {"UnnamedVrmlChildrenStayUnnamed",
+     kWrl + R"(Group { children [ Shape { geometry Box { } } Shape { geometry Sphere { } } ] })",
+     "--vrml",
+     {"Shape {"},
+     {"DEF", "_+"},
+     {"node VRMLShape -", "node VRMLSphere -"}},
+    {"UnnamedVrmlChildrenStayUnnamedInInventor",
+     kWrl + R"(Group { children [ Shape { geometry Box { } } DEF S Shape { } USE S ] })",
+     "--inventor",
+     {"DEF S VRMLShape", "USE S"},
+     {"_+"},
+     {"node VRMLShape S"}},
+    // Coin's Inventor reader takes no NULL for a node field: the field is left unset.
+    {"NullNodeFieldInInventor",
+     kWrl + R"(Shape { appearance Appearance { material NULL } geometry Box { } })",
+     "--inventor",
+     {"VRMLAppearance {"},
+     {"NULL"},
+     {"node VRMLAppearance -", "node VRMLBox -"}},
+    // A string that ends with a backslash keeps it, and the next string stays its own.
+    {"BackslashAtTheEndInInventor",
+     kWrl + R"(Shape { geometry Text { string [ "ends with backslash\\", "next" ] } })",
+     "--inventor",
+     {"backslash\\\"\n"},
+     {},
+     {"text - ends with backslash\\", "text - next"}},
     {"VrmlNodesKeepTheirNames",
      kWrl +
          R"(Switch { whichChoice 0 choice Transform { children Shape { geometry Sphere { } } } })",
@@ -482,6 +511,153 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConvertValues, ::testing::ValuesIn(kValueCases),
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// Names Coin's writer would repeat or spell as keywords
+
+// A repeated DEF name is written unique (`T_1`) and a reserved word is not written as a
+// name, in both formats; every ROUTE still reaches the node it named.
+TEST(ConvertNamesUnique, RepeatedAndReservedNamesAreUniqueAndRoutesResolve)
+{
+  initAll();
+  TempDir tmp;
+  const std::string in = tmp.write("in.wrl", kWrl + "DEF TO TouchSensor { }\n"
+                                                    "DEF T TimeSensor { }\n"
+                                                    "ROUTE TO.touchTime TO T.set_startTime\n"
+                                                    "DEF T TimeSensor { }\n"
+                                                    "ROUTE TO.touchTime TO T.set_stopTime\n");
+  for (const char *format : {"--vrml", "--inventor"}) {
+    SCOPED_TRACE(format);
+    const std::string out = tmp.path(std::string(format) == "--vrml" ? "out.wrl" : "out.iv");
+    const ToolRun r = kdscene({"convert", in, "-o", out, format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    EXPECT_EQ(file.find("DEF TO "), std::string::npos) << file;
+    EXPECT_NE(file.find("DEF T_1 "), std::string::npos) << file;
+    const ToolRun plain = plainRead(out);
+    EXPECT_EQ(plain.status, 0) << plain.err << file;
+    EXPECT_EQ(plain.err.find("read error"), std::string::npos) << plain.err << file;
+    for (const char *line : {"node VRMLTouchSensor TO_\n", "route TO_.touchTime T.startTime\n",
+                             "route TO_.touchTime T_1.stopTime\n"})
+      EXPECT_NE(plain.out.find(line), std::string::npos) << line << plain.out << file;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Routes through PROTO interfaces
+
+namespace {
+
+// The route lines plain Coin lists for a file, sorted ("route A.f B.g").
+std::vector<std::string> plainRoutes(const std::string &file, std::string *errors = nullptr)
+{
+  const ToolRun r = plainRead(file);
+  if (errors)
+    *errors = r.status == 0 && r.err.find("read error") == std::string::npos ? "" : r.err + "!";
+  std::vector<std::string> routes;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("route ", 0) == 0 && line.find("realTime.realTime") == std::string::npos)
+      routes.push_back(line);
+  std::sort(routes.begin(), routes.end());
+  return routes;
+}
+
+struct ProtoCase {
+  const char *name;
+  std::string scene;
+  std::vector<std::string> inventorRoutes; // the routes of the expanded bodies
+  const char *lost;                        // a route kdscene names as lost ("" for none)
+};
+
+void PrintTo(const ProtoCase &c, std::ostream *os)
+{
+  *os << c.name;
+}
+
+class ProtoRoutes : public ::testing::TestWithParam<ProtoCase> {};
+
+// VRML output keeps the PROTOs and reads back with the source's routes; Inventor output
+// holds the bodies, with each route through an interface running between the body's own
+// fields. Both are read by plain Coin in a process of its own.
+TEST_P(ProtoRoutes, KeptInVrmlAndFollowedInInventor)
+{
+  const ProtoCase &c = GetParam();
+  TempDir tmp;
+  const std::string in = tmp.write("in.wrl", kWrl + c.scene);
+  std::string errors;
+  const std::vector<std::string> source = plainRoutes(in, &errors);
+  ASSERT_EQ(errors, "") << "the fixture reads";
+
+  const std::string wrl = tmp.path("out.wrl");
+  ToolRun r = kdscene({"convert", in, "-o", wrl, "--vrml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(plainRoutes(wrl, &errors), source) << slurp(wrl);
+  EXPECT_EQ(errors, "") << slurp(wrl);
+  EXPECT_NE(slurp(wrl).find("PROTO "), std::string::npos);
+
+  const std::string iv = tmp.path("out.iv");
+  r = kdscene({"convert", in, "-o", iv, "--inventor"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = slurp(iv);
+  EXPECT_EQ(file.find("PROTO"), std::string::npos) << file;
+  std::vector<std::string> expected = c.inventorRoutes;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(plainRoutes(iv, &errors), expected) << file;
+  EXPECT_EQ(errors, "") << file;
+  if (*c.lost)
+    EXPECT_NE(r.err.find(std::string("route left out: ") + c.lost), std::string::npos) << r.err;
+  else
+    EXPECT_EQ(r.err.find("route left out"), std::string::npos) << r.err;
+}
+
+const std::string kClicker = "PROTO Clicker [ eventOut SFTime touched ] {\n"
+                             "  Group { children [ DEF TS TouchSensor { touchTime IS touched } "
+                             "Shape { geometry Box { } } ] } }\n";
+
+const ProtoCase kProtoCases[] = {
+    {"EventOut",
+     kClicker + "DEF C Clicker { }\nDEF T TimeSensor { cycleInterval 2 }\n"
+                "ROUTE C.touched TO T.set_startTime\n",
+     {"route TS.touchTime T.startTime"},
+     ""},
+    {"EventIn",
+     "PROTO Lamp [ eventIn SFBool set_on ] { Group { children DEF L PointLight { on IS set_on } } "
+     "}\n"
+     "DEF S TouchSensor { }\nDEF C Lamp { }\nROUTE S.isActive TO C.set_on\n",
+     {"route S.isActive L.on"},
+     ""},
+    {"ExposedField",
+     "PROTO Mover [ exposedField SFVec3f translation 0 0 0 ] {\n"
+     "  DEF X Transform { translation IS translation children Shape { geometry Box { } } } }\n"
+     "DEF M Mover { }\n"
+     "DEF P PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 1 1 ] }\n"
+     "DEF Y Transform { }\n"
+     "ROUTE P.value_changed TO M.set_translation\n"
+     "ROUTE M.translation_changed TO Y.set_translation\n",
+     {"route P.value_changed X.translation", "route P.value_changed Y.translation"},
+     ""},
+    {"NestedTwoDeep",
+     kClicker + "PROTO Outer [ eventOut SFTime touched ] {\n"
+                "  Transform { children [ Clicker { touched IS touched } ] } }\n"
+                "DEF C Outer { }\nDEF T TimeSensor { cycleInterval 2 }\n"
+                "ROUTE C.touched TO T.set_startTime\n",
+     {"route TS.touchTime T.startTime"},
+     ""},
+    // An eventIn the body does not take: nothing of the body receives the route.
+    {"InterfaceWithoutIs",
+     "PROTO Dead [ eventIn SFTime go ] { Group { } }\n"
+     "DEF S TouchSensor { }\nDEF D Dead { }\nROUTE S.touchTime TO D.go\n",
+     {},
+     "ROUTE S.touchTime TO D.go"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProtoRoutes, ::testing::ValuesIn(kProtoCases),
+                         [](const ::testing::TestParamInfo<ProtoCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
 // Public scene files (tests/data/corpus, sources in its README)
 
 namespace {
@@ -499,43 +675,31 @@ std::vector<std::string> corpusFiles()
   return files;
 }
 
-// Conversions that do not read back yet, each for a reason outside the writers' naming:
-// Coin's PROTO support (it writes PROTO definitions into Inventor files, which its Inventor
-// reader does not take, loses routes inside PROTOs, and crashes writing PROTOs nested three
-// deep), a VRML string holding a quote before a line break (an Inventor string cannot), DEF
-// names Coin makes unique with "+N", which its reader drops from the ROUTE's names, and the
-// strict writer's conversion of some Inventor nodes. They are run, not judged.
-const std::set<std::string> kNotYet = {
+// Conversions that fail today, each a failure of ours with its reason. Every one is run and
+// must still fail as listed (a conversion that comes right must leave the list).
+// - bug199-ok.wrl: a VRML Text with a field of its own ("habla"), which an Inventor file
+//   cannot declare for a built-in node.
+// - proto-containment-2-deep.wrl, VRML: Coin's PROTO writer crashes on an instance inside
+//   a PROTO body inside another; the forked writer reports it and writes nothing.
+// - proto-in-proto-default-value.wrl, VRML: Coin writes a PROTO defined inside another
+//   PROTO's body outside the body's scope, and its reader cannot find it.
+// - ai0.wrl, bounce.wrl, rotation_toy.wrl, proto-impl-exposedfield-event-is.wrl, VRML: the
+//   ROUTEs inside a PROTO body. Coin's PROTO writer drops the definition's routes before it
+//   writes them, and they are not yet written in its place.
+// - The strict writer's conversion of some Inventor nodes (3D textures, an Image, an
+//   IndexedLineSet), which belongs to the strict writer.
+const std::set<std::string> kKnownFailures = {
     "coin/coin_features/simple-texture3.iv --strict-vrml",
     "coin/coin_features/texture3.iv --strict-vrml",
     "coin/coin_features/texture3transform.iv --strict-vrml",
     "coin/oiv_compliance/image.iv --strict-vrml",
-    "coin/oiv_compliance/indexedlineset.iv --strict-vrml",
     "coin/io/correct/bug199-ok.wrl --inventor",
-    "coin/io/correct/writeref-4.wrl --inventor",
-    "coin/io/correct/writeref-4.wrl --vrml",
-    "nist/NewShape.wrl --inventor",
-    "nist/TranslationTestScene.wrl --inventor",
-    "nist/ai0.wrl --inventor",
-    "nist/ai0.wrl --vrml",
-    "openvrml/models/EventPROTO.wrl --inventor",
-    "openvrml/models/RefractiveMaterial.wrl --inventor",
-    "openvrml/models/SimplePROTO.wrl --inventor",
-    "openvrml/models/bounce.wrl --inventor",
-    "openvrml/models/bounce.wrl --vrml",
-    "openvrml/models/rotation_toy.wrl --inventor",
-    "openvrml/models/rotation_toy.wrl --vrml",
-    "openvrml/models/scale.wrl --inventor",
-    "openvrml/tests/vrml97/good/def-use-in-proto-default-value.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-containment-2-deep.wrl --inventor",
     "openvrml/tests/vrml97/good/proto-containment-2-deep.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-containment-trivial.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-field-is-proto.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-impl-exposedfield-event-is.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-impl-exposedfield-event-is.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-in-proto-default-value.wrl --inventor",
     "openvrml/tests/vrml97/good/proto-in-proto-default-value.wrl --vrml",
-    "openvrml/tests/vrml97/good/self-referential-script-in-proto.wrl --inventor",
+    "nist/ai0.wrl --vrml",
+    "openvrml/models/bounce.wrl --vrml",
+    "openvrml/models/rotation_toy.wrl --vrml",
+    "openvrml/tests/vrml97/good/proto-impl-exposedfield-event-is.wrl --vrml",
 };
 
 // What plain Coin reports of a file, for comparing two files: read errors (warnings, such
@@ -583,6 +747,124 @@ PlainView plainView(const std::string &file)
   return v;
 }
 
+std::vector<std::vector<std::string>> linesOf(const std::string &text)
+{
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;)
+      w.push_back(word);
+    if (!w.empty())
+      lines.push_back(w);
+  }
+  return lines;
+}
+
+// Whether `written` is the name a writer may give a node named `name` (as plain Coin lists
+// it): the same, a name for an unnamed node the file needs (a USE or a ROUTE names it), or
+// the name made unique or legal (`T_1`, `TO_`).
+bool nameFits(const std::string &name, const std::string &written)
+{
+  if (written == name || name == "-")
+    return true;
+  if (written.rfind(name, 0) != 0 || written[name.size()] != '_')
+    return false;
+  return written.find_first_not_of("0123456789", name.size() + 1) == std::string::npos;
+}
+
+// Empty when `back` lists the nodes, routes and texts of `source` in the same order under
+// names that fit (see nameFits); routes are compared by their ends, through the names the
+// nodes were given. With `followed`, routes are not compared (see the caller).
+std::string differences(const std::string &source, const std::string &back, bool followed)
+{
+  const auto a = linesOf(source), b = linesOf(back);
+  std::map<std::string, std::string> given; // written name -> name in the source
+  std::string diff;
+  std::vector<std::string> routesA, routesB;
+  auto end = [&](const std::string &e) {
+    const size_t dot = e.rfind('.');
+    const std::string node = e.substr(0, dot);
+    auto at = given.find(node);
+    return (at == given.end() ? node : at->second) + e.substr(dot);
+  };
+  size_t j = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i][0] == "route" && a[i].size() == 3) {
+      routesA.push_back(a[i][1] + " " + a[i][2]);
+      continue;
+    }
+    while (j < b.size() && b[j][0] == "route" && b[j].size() == 3)
+      routesB.push_back(b[j][1] + " " + b[j][2]), ++j;
+    if (j >= b.size())
+      return diff + "missing from the output: " + a[i][0] + " " + a[i][1] + "\n";
+    const auto &x = a[i], &y = b[j++];
+    const size_t nameAt = x[0] == "node" ? 2 : 1;
+    bool same = x.size() == y.size() && x[0] == y[0];
+    for (size_t k = 0; same && k < x.size(); ++k)
+      same = k == nameAt && x[0] != "info" ? nameFits(x[k], y[k]) : x[k] == y[k];
+    if (!same)
+      diff += "line " + std::to_string(i) + " differs\n";
+    else if (x[0] == "node")
+      given[y[2]] = x[2];
+  }
+  for (; j < b.size(); ++j) {
+    if (b[j][0] != "route" || b[j].size() != 3)
+      diff += "more in the output than in the source: " + b[j][0] + " " + b[j][1] + "\n";
+    else
+      routesB.push_back(b[j][1] + " " + b[j][2]);
+  }
+  if (followed)
+    return diff;
+  std::vector<std::string> mapped;
+  for (const std::string &r : routesB)
+    mapped.push_back(end(r.substr(0, r.find(' '))) + " " + end(r.substr(r.find(' ') + 1)));
+  std::sort(routesA.begin(), routesA.end());
+  std::sort(mapped.begin(), mapped.end());
+  if (routesA != mapped) {
+    diff += "routes:\n";
+    for (const std::string &r : routesA)
+      diff += "  " + r + "\n";
+    diff += "against:\n";
+    for (const std::string &r : mapped)
+      diff += "  " + r + "\n";
+  }
+  return diff;
+}
+
+// Why a conversion of `in` does not come back as it went (empty when it does).
+std::string conversionFault(const std::string &in, const std::string &format,
+                            const PlainView &source, TempDir &tmp)
+{
+  const std::string out = tmp.path("out" + format);
+  const ToolRun r = kdscene({"convert", in, "-o", out, format});
+  if (r.crashed)
+    return "kdscene crashed: " + r.err;
+  if (r.status != 0)
+    return "kdscene failed: " + r.err;
+  const PlainView back = plainView(out);
+  if (back.status != 0 || !back.errors.empty())
+    return "plain Coin does not read it back: " + back.errors + slurp(out);
+  if (format == "--strict-vrml")
+    return ""; // plain VRML 2.0 of its own kind; tests/strictvrml compares it
+  // Inventor and VRML 2.0 output is the same graph: the same nodes, names, routes, texts.
+  // An Inventor file holds PROTO instances as their bodies, with each route through an
+  // interface followed to the body's own field: their ends are not the source's (the
+  // PROTO rows of ProtoRoutes compare them), and a route the body cannot keep is named.
+  const bool followed = format == "--inventor" && slurp(in).find("PROTO") != std::string::npos;
+  const std::string diff = differences(source.lines, back.lines, followed);
+  return diff.empty() ? "" : diff + slurp(out);
+}
+
+// A known failure whose outcome changes from run to run: the strict writer's conversion of
+// this IndexedLineSet writes colours read from memory it does not own (values such as -nan,
+// different in each build), so the file reads back or not by chance. Its read-back is not
+// judged until the strict writer reads only the colours the line set has.
+const std::set<std::string> kUnsettled = {
+    "coin/oiv_compliance/indexedlineset.iv --strict-vrml",
+};
+
 class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, ConvertsToEveryFormatAndReadsBack)
@@ -593,26 +875,16 @@ TEST_P(Corpus, ConvertsToEveryFormatAndReadsBack)
   ASSERT_EQ(source.status, 0) << "plain Coin reads the corpus file";
   ASSERT_EQ(source.errors, "");
   TempDir tmp;
-  int judged = 0;
-  for (const char *format : {"--inventor", "--vrml", "--strict-vrml"}) {
+  for (const std::string format : {"--inventor", "--vrml", "--strict-vrml"}) {
     SCOPED_TRACE(format);
-    const std::string out = tmp.path(std::string("out") + format);
-    const ToolRun r = kdscene({"convert", in, "-o", out, format});
-    if (kNotYet.count(name + " " + format))
-      continue;
-    ++judged;
-    ASSERT_FALSE(r.crashed) << r.err;
-    ASSERT_EQ(r.status, 0) << r.err;
-    const PlainView back = plainView(out);
-    EXPECT_EQ(back.status, 0) << slurp(out);
-    EXPECT_EQ(back.errors, "") << slurp(out);
-    // Inventor and VRML 2.0 output is the same graph: the same nodes, names, routes, texts.
-    if (std::string(format) != "--strict-vrml") {
-      EXPECT_EQ(back.lines, source.lines);
-    }
+    const std::string fault = conversionFault(in, format, source, tmp);
+    if (kUnsettled.count(name + " " + format))
+      EXPECT_EQ(fault.find("kdscene crashed"), std::string::npos) << fault;
+    else if (kKnownFailures.count(name + " " + format))
+      EXPECT_NE(fault, "") << "comes back as it went now: take it off the known failures";
+    else
+      EXPECT_EQ(fault, "");
   }
-  if (!judged)
-    GTEST_SKIP() << "no conversion of this file reads back yet";
 }
 
 std::string rowName(const ::testing::TestParamInfo<std::string> &info)
@@ -625,12 +897,14 @@ std::string rowName(const ::testing::TestParamInfo<std::string> &info)
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusFiles()), rowName);
 
-// The list of conversions that do not read back names only files of the corpus.
+// The list of known failures names only files of the corpus.
 TEST(CorpusList, NamesCorpusFiles)
 {
   const std::vector<std::string> files = corpusFiles();
   EXPECT_GT(files.size(), 100u);
-  for (const std::string &entry : kNotYet) {
+  std::set<std::string> listed = kKnownFailures;
+  listed.insert(kUnsettled.begin(), kUnsettled.end());
+  for (const std::string &entry : listed) {
     const std::string file = entry.substr(0, entry.rfind(' '));
     EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file)) << entry;
   }

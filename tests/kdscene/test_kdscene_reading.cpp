@@ -82,14 +82,12 @@ TEST_P(ReadErrors, WarnedAndGoneOnFrom)
     SCOPED_TRACE(cmd[0] + (cmd.size() > 2 ? " " + cmd[2] : ""));
     const ToolRun r = kdscene(cmd);
     EXPECT_FALSE(r.crashed) << r.err;
-    // A scene read with a PROTO is not written as Inventor, which cannot hold one (Coin
-    // would write a file its reader refuses): the command fails and writes nothing.
+    // A scene read with a PROTO is written as Inventor with each instance as its body and
+    // no PROTO definition (an Inventor file cannot hold one).
     if (row.status == 0 && cmd.size() == 4 && cmd[0] == "convert" &&
         row.files[0].second.find("PROTO") != std::string::npos) {
-      EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_TRUE(has(r.err, "PROTO definitions")) << r.err;
-      EXPECT_FALSE(std::ifstream(tmp.path("out.iv")).good());
-      continue;
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(has(slurp(tmp.path("out.iv")), "PROTO")) << slurp(tmp.path("out.iv"));
     }
     EXPECT_EQ(r.status, row.status) << r.err;
     for (const std::string &part : row.errHas) {
@@ -669,7 +667,7 @@ namespace {
 
 // Coin's writer crashes on PROTO instances inside PROTO definitions nested three deep: the
 // tool says so, exits 1 and leaves no output, while reading, laying out and drawing the
-// scene work.
+// scene work. Inventor output writes the instances as their bodies and no definition.
 TEST(WriterCrash, ReportedAndNothingWritten)
 {
   TempDir tmp;
@@ -691,8 +689,7 @@ TEST(WriterCrash, ReportedAndNothingWritten)
   };
   const std::string crashed = "Coin's writer crashed on this scene";
   const std::vector<Row> rows = {
-      // Inventor output is refused before Coin's writer runs: it cannot hold a PROTO.
-      {{"convert", scene, "-o", tmp.path("out.iv")}, 1, tmp.path("out.iv"), "PROTO definitions"},
+      {{"convert", scene, "-o", tmp.path("out.iv")}, 0, tmp.path("out.iv"), ""},
       {{"convert", scene, "--vrml", "-o", tmp.path("out.wrl")}, 1, tmp.path("out.wrl"), crashed},
       {{"convert", scene, "--vrml", "-o", "-"}, 1, "", crashed},
       {{"layout", scene}, 0, "", ""},

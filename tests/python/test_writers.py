@@ -60,15 +60,26 @@ def test_writing_changes_nothing_and_builds_no_text_graph():
     root.unref()
 
 
-def test_a_scene_with_proto_definitions_is_not_written_as_inventor():
+def test_a_scene_with_proto_definitions_is_written_as_inventor_with_its_instances_expanded():
     root = read_scene("""#VRML V2.0 utf8
 PROTO Boxed [ ] { Shape { geometry Box { } } }
 Boxed { }
 KdTextGraph { string "p" }
 """)
-    with pytest.raises(ValueError) as info:
-        wtivnodes.to_inventor(root)
-    assert "PROTO" in str(info.value) and str(info.value).startswith("wtivnodes.to_inventor(): ")
+    text = wtivnodes.to_inventor(root)
+    assert "PROTO" not in text
+    # The instance stands as its body: read back, the file holds the Box and the text.
+    inp = coin.SoInput()
+    inp.setBuffer(text.encode())
+    back = coin.SoDB.readAll(inp)
+    assert back is not None
+    back.ref()
+    for name in ("VRMLBox", "KdTextGraph"):
+        search = coin.SoSearchAction()
+        search.setType(coin.SoType.fromName(name))
+        search.apply(back)
+        assert search.getPath() is not None, name
+    back.unref()
     assert "PROTO Boxed" in wtivnodes.to_vrml(root)
     root.unref()
 

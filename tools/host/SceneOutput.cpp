@@ -4,11 +4,15 @@
 #include <Inventor/SbString.h>
 
 #include <Inventor/actions/SoWriteAction.h>
+#include <Inventor/misc/SoProto.h>
+#include <Inventor/misc/SoProtoInstance.h>
 #include <Inventor/nodes/SoNode.h>
 
 #include <cstring>
 
 #include <vrml/Vrml.h>
+
+#include "ScenePlan.h"
 
 namespace wtivhost {
 
@@ -18,7 +22,7 @@ namespace {
 const char kOpenBrace[] = " {"; // what Coin writes right after a node's class name
 }
 
-SceneOutput::SceneOutput(bool vrml) : previous(active), vrml(vrml)
+SceneOutput::SceneOutput(bool vrml, ScenePlan *plan) : previous(active), vrml(vrml), plan(plan)
 {
   // Every node a write action writes, through node fields and child lists alike, passes
   // through the write action's method for its type; SoNode's entry is inherited by every
@@ -46,6 +50,9 @@ void SceneOutput::writeNode(SoAction *action, SoNode *node)
     SoNode::writeS(action, node);
     return;
   }
+  // An Inventor file holds no PROTO definitions: its instances are written as their bodies.
+  if (!out->vrml && node->isOfType(SoProto::getClassTypeId()))
+    return;
   out->beginNode(node);
   SoNode::writeS(action, node);
   out->endNode();
@@ -66,17 +73,178 @@ bool SceneOutput::renamed(SoNode *node)
 void SceneOutput::beginNode(SoNode *node)
 {
   this->flushHeld(false);
+  this->releaseField();
   this->nodes.push_back(node);
   this->pendingName = nullptr;
+  if (this->planned()) {
+    SoProtoInstance *inst = this->vrml ? SoProtoInstance::findProtoInstance(node) : nullptr;
+    this->headerNode = inst ? inst : node;
+    this->state = Header::Expect;
+    this->coinName.clear();
+  }
   if (this->vrml && this->getStage() == SoOutput::WRITE && !this->isBinary() && this->renamed(node))
     this->pendingName = node->getTypeId().getName().getString(); // its file-format name
 }
 
 void SceneOutput::endNode(void)
 {
+  this->releaseField();
   this->flushHeld(false);
+  this->state = Header::None;
   this->nodes.pop_back();
   this->pendingName = nullptr;
+}
+
+bool SceneOutput::planned(void) const
+{
+  return this->plan && this->getStage() == SoOutput::WRITE && !this->isBinary();
+}
+
+// Coin writes a header as "DEF", ' ', name, ' ', type, " {" or "USE", ' ', name (after a line
+// break and an indent). The DEF and USE are taken out and written again under the plan's
+// names; a node Coin writes without DEF gets one when the plan names it.
+bool SceneOutput::header(const char *s)
+{
+  switch (this->state) {
+  case Header::Expect:
+    if (std::strcmp(s, "\n") == 0)
+      return false;
+    if (std::strcmp(s, "DEF") == 0) {
+      this->state = Header::DefSpace;
+      return true;
+    }
+    if (std::strcmp(s, "USE") == 0) {
+      this->state = Header::UseSpace;
+      return true;
+    }
+    this->writeDef(); // the type name follows
+    return false;
+  case Header::DefName:
+    this->coinName = s;
+    this->state = Header::DefSpace2;
+    return true;
+  case Header::UseName: {
+    this->state = Header::None;
+    const std::string *name = this->plan->nameOf(this->headerNode);
+    const std::string written = name && !name->empty() ? *name : this->nameOf(s);
+    SoOutput::write("USE");
+    SoOutput::write(' ');
+    SoOutput::write(written.c_str());
+    this->afterUse = 2;
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+bool SceneOutput::header(char c)
+{
+  if (c != ' ')
+    return false;
+  switch (this->state) {
+  case Header::DefSpace:
+    this->state = Header::DefName;
+    return true;
+  case Header::DefSpace2:
+    this->writeDef();
+    return true;
+  case Header::UseSpace:
+    this->state = Header::UseName;
+    return true;
+  default:
+    return false;
+  }
+}
+
+void SceneOutput::writeDef(void)
+{
+  this->state = Header::None;
+  const std::string *name = this->plan->nameOf(this->headerNode);
+  std::string written;
+  if (name) {
+    written = *name;
+  } else if (!this->coinName.empty()) {
+    // A node of a PROTO definition: Coin's name, made legal and unique.
+    std::string wanted = this->coinName.substr(0, this->coinName.rfind('+'));
+    if (wanted.empty() || wanted == "_")
+      wanted = this->headerNode->getTypeId().getName().getString();
+    written = this->plan->nameFor(wanted);
+  }
+  if (!this->coinName.empty())
+    this->coinNames[this->coinName] = written;
+  if (written.empty())
+    return;
+  SoOutput::write("DEF");
+  SoOutput::write(' ');
+  SoOutput::write(written.c_str());
+  SoOutput::write(' ');
+}
+
+std::string SceneOutput::nameOf(const std::string &coinName)
+{
+  auto at = this->coinNames.find(coinName);
+  return at == this->coinNames.end() ? coinName : at->second;
+}
+
+// Coin writes a ROUTE as "ROUTE ", name, '.', field, " TO ", name, '.', field, "\n". At the
+// end of the file the plan writes its own; inside a PROTO definition the names are mapped.
+bool SceneOutput::route(const char *s)
+{
+  if (this->routing == Route::None) {
+    if (std::strcmp(s, "ROUTE ") != 0)
+      return false;
+    this->routing = this->getCurrentProto() ? Route::Map : Route::Skip;
+    this->routeWord = 0;
+    if (this->routing == Route::Skip)
+      return true;
+    SoOutput::write(s);
+    return true;
+  }
+  const int word = ++this->routeWord;
+  const bool last = std::strcmp(s, "\n") == 0;
+  if (this->routing == Route::Map) {
+    if (word == 1 || word == 4)
+      SoOutput::write(this->nameOf(s).c_str());
+    else
+      SoOutput::write(s);
+  }
+  if (last)
+    this->routing = Route::None;
+  return true;
+}
+
+// A field name written right after an indent is held until what follows shows whether Coin
+// writes a value (or connection) for it.
+bool SceneOutput::heldField(const char *s)
+{
+  if (this->nodes.empty() || this->state != Header::None)
+    return false;
+  SoNode *node = this->nodes.back();
+  SoProtoInstance *inst = SoProtoInstance::findProtoInstance(node);
+  const SbName name(s);
+  if (!node->getField(name) && !(inst && inst->getField(name)))
+    return false;
+  this->field = s;
+  return true;
+}
+
+void SceneOutput::releaseField(void)
+{
+  if (!this->field)
+    return;
+  const char *s = this->field;
+  this->field = nullptr;
+  SoOutput::write(s);
+}
+
+void SceneOutput::writeRoutes(const std::vector<std::string> &routes)
+{
+  this->releaseField();
+  for (const std::string &line : routes) {
+    SoOutput::write(line.c_str());
+    SoOutput::write('\n');
+  }
 }
 
 void SceneOutput::flushHeld(bool headerFollows)
@@ -101,6 +269,21 @@ void SceneOutput::separateUse(char next)
 
 void SceneOutput::write(const char *s)
 {
+  if (this->indenting) {
+    SoOutput::write(s);
+    return;
+  }
+  if (this->planned()) {
+    if (this->routing != Route::None || this->route(s))
+      return;
+    this->releaseField();
+    if (this->header(s))
+      return;
+    const bool indented = this->afterIndent;
+    this->afterIndent = false;
+    if (indented && this->heldField(s))
+      return;
+  }
   if (this->afterUse == 1 && std::strcmp(s, "USE") != 0) {
     this->afterUse = 2; // the name that follows the keyword (the space is a char write)
     this->flushHeld(false);
@@ -134,6 +317,7 @@ void SceneOutput::write(const SbName &n)
 
 void SceneOutput::write(const SbString &s)
 {
+  this->releaseField();
   // Coin hands a string value here with the backslashes of the node's kind (see above);
   // they are put right for the file. Node values are written while their node is the
   // innermost one being written.
@@ -142,6 +326,7 @@ void SceneOutput::write(const SbString &s)
   if (this->writingName || this->isBinary() || !node || doubled == this->vrml ||
       std::strchr(s.getString(), '\\') == nullptr) {
     SoOutput::write(s);
+    this->endLineAfterBackslash(s);
     return;
   }
   SbString fixed;
@@ -158,10 +343,37 @@ void SceneOutput::write(const SbString &s)
     }
   }
   SoOutput::write(fixed);
+  this->endLineAfterBackslash(fixed);
+}
+
+// An Inventor reader takes a backslash before the closing quote for an escaped quote unless
+// a line break follows the quote.
+void SceneOutput::endLineAfterBackslash(const SbString &written)
+{
+  const int n = written.getLength();
+  if (!this->vrml && !this->writingName && !this->isBinary() && n > 0 &&
+      written.getString()[n - 1] == '\\')
+    SoOutput::write('\n');
 }
 
 void SceneOutput::write(const char c)
 {
+  if (this->indenting) {
+    SoOutput::write(c);
+    return;
+  }
+  if (this->planned()) {
+    if (this->routing == Route::Skip)
+      return;
+    if (this->field && c == '\n') {
+      this->field = nullptr; // a field with neither value nor connection: left out
+      return;
+    }
+    this->releaseField();
+    this->afterIndent = false;
+    if (this->header(c))
+      return;
+  }
   this->flushHeld(false);
   if (this->afterUse == 1 && c == ' ') {
     SoOutput::write(c);
@@ -172,65 +384,88 @@ void SceneOutput::write(const char c)
 }
 void SceneOutput::write(const int i)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(i);
 }
 void SceneOutput::write(const unsigned int i)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(i);
 }
 void SceneOutput::write(const short s)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(s);
 }
 void SceneOutput::write(const unsigned short s)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(s);
 }
 void SceneOutput::write(const float f)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(f);
 }
 void SceneOutput::write(const double d)
 {
+  this->releaseField();
+  this->afterIndent = false;
   this->flushHeld(false);
   this->separateUse('0');
   SoOutput::write(d);
 }
 void SceneOutput::writeBinaryArray(const unsigned char *c, const int length)
 {
+  this->releaseField();
   this->flushHeld(false);
   SoOutput::writeBinaryArray(c, length);
 }
 void SceneOutput::writeBinaryArray(const int32_t *const l, const int length)
 {
+  this->releaseField();
   this->flushHeld(false);
   SoOutput::writeBinaryArray(l, length);
 }
 void SceneOutput::writeBinaryArray(const float *const f, const int length)
 {
+  this->releaseField();
   this->flushHeld(false);
   SoOutput::writeBinaryArray(f, length);
 }
 void SceneOutput::writeBinaryArray(const double *const d, const int length)
 {
+  this->releaseField();
   this->flushHeld(false);
   SoOutput::writeBinaryArray(d, length);
 }
 void SceneOutput::indent(void)
 {
+  if (this->routing == Route::Skip)
+    return;
+  this->releaseField();
   this->flushHeld(false);
   this->separateUse(' ');
+  // Coin indents through write(), which must not take the spaces for a word of the file.
+  this->indenting = true;
   SoOutput::indent();
+  this->indenting = false;
+  this->afterIndent = true;
 }
 
 } // namespace wtivhost

@@ -4,6 +4,8 @@
 
 #include <Inventor/SoOutput.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 class SbName;
@@ -12,6 +14,8 @@ class SoAction;
 class SoNode;
 
 namespace wtivhost {
+
+class ScenePlan;
 
 /*!
   An SoOutput that mends, as Coin's writer writes, two things that would not read back:
@@ -35,13 +39,24 @@ namespace wtivhost {
     name; an Inventor reader takes the comma for part of the name. In Inventor output a
     space is put between a USE name and what follows it.
 
+  - With a ScenePlan, each node's DEF and USE are written under the plan's name (or none),
+    the ROUTEs Coin's writer writes at the end of the file are left out for the plan's own
+    (writeRoutes), and the names in the ROUTEs of PROTO definitions follow the DEF names.
+    A field Coin writes with no value (a field a route leads into from an end not in the
+    file) is left out: no reader takes it.
+  - In Inventor output PROTO definitions are not written (the plan writes instances as
+    their bodies), and a string that ends with a backslash is followed by a line break: an
+    Inventor reader reads a backslash and quote at the end of a line as the end of the
+    string, elsewhere as a quote.
+
   The write action tells the output which node it is about to write (and when it is done),
   through the write action's method for nodes, which this class installs once.
 */
 class SceneOutput : public SoOutput {
 public:
   /// `vrml`: the file is VRML 2.0 ("#VRML V2.0 utf8"), else Inventor ASCII.
-  explicit SceneOutput(bool vrml);
+  /// `plan`, if any, outlives the output.
+  SceneOutput(bool vrml, ScenePlan *plan = nullptr);
   virtual ~SceneOutput();
 
   using SoOutput::write;
@@ -61,7 +76,23 @@ public:
   virtual void writeBinaryArray(const double *const d, const int length) override;
   virtual void indent(void) override;
 
+  /// Writes the plan's ROUTEs, after the scene.
+  void writeRoutes(const std::vector<std::string> &routes);
+
 private:
+  // Where the output stands in Coin's writing of a node header or a ROUTE.
+  enum class Header { None, Expect, DefSpace, DefName, DefSpace2, UseSpace, UseName };
+  enum class Route { None, Skip, Map };
+  bool planned(void) const;
+  bool header(const char *s);
+  bool header(char c);
+  void writeDef(void);
+  std::string nameOf(const std::string &coinName);
+  bool route(const char *s);
+  bool heldField(const char *s);
+  void releaseField(void);
+  void endLineAfterBackslash(const SbString &written);
+
   static void writeNode(SoAction *action, SoNode *node);
   void beginNode(SoNode *node);
   void endNode(void);
@@ -78,6 +109,16 @@ private:
   int afterUse = 0;                  // 1: "USE" written, 2: its name written last
   std::vector<SoNode *> nodes;       // the nodes being written, innermost last
   std::vector<signed char> byType;   // per type key: 1 renamed, 0 not, -1 not asked yet
+  ScenePlan *const plan;
+  Header state = Header::None;
+  SoNode *headerNode = nullptr; // the node (or PROTO instance) whose header is written
+  std::string coinName;         // the name Coin gave it
+  std::map<std::string, std::string> coinNames; // Coin's DEF names -> the names written
+  Route routing = Route::None;
+  int routeWord = 0;           // words of the ROUTE being written so far
+  bool afterIndent = false;    // the last thing written was an indent
+  bool indenting = false;      // Coin's indent is being written
+  const char *field = nullptr; // a field name held back until its value follows
 };
 
 } // namespace wtivhost

@@ -1,16 +1,18 @@
 #include <wtivhost/SceneWriter.h>
 
 #include "SceneOutput.h"
+#include "ScenePlan.h"
 
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoWriteAction.h>
-#include <Inventor/misc/SoProto.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/misc/SoProtoInstance.h>
 #include <vrml/VrmlStrictWriter.h>
-#include <wtivnodes/KdSceneSearch.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace wtivhost {
 
@@ -41,26 +43,39 @@ struct Target {
   }
 };
 
-// Why the scene is not written in `format` at all (empty when it is): nothing is written,
-// no file is made.
-std::string refusal(SoNode *root, Format format)
-{
-  // Coin writes PROTO definitions and instances into an Inventor file as it would into a
-  // VRML 2.0 one, and its reader then rejects the file.
-  if (format == Format::Inventor &&
-      KdSceneSearch::firstOfType(root, SoProto::getClassTypeId()) != NULL)
-    return "the scene holds PROTO definitions, which an Open Inventor file cannot hold "
-           "(Coin would write a file it cannot read back); write it as VRML 2.0, plain or "
-           "strict";
-  return std::string();
-}
+// What an Inventor write changes in the scene while Coin's writer runs, put back after: each
+// expanded PROTO instance lets go of its body, so that Coin writes the body's nodes rather
+// than the instance; a node field set to no node reads as unset (Coin's Inventor reader
+// does not take "NULL" there, and no node is what an unset node field holds).
+class InventorView {
+public:
+  explicit InventorView(const ScenePlan &plan) : plan(plan)
+  {
+    for (SoProtoInstance *inst : plan.getExpanded()) {
+      this->roots.push_back(inst->getRootNode());
+      inst->setRootNode(nullptr);
+    }
+    for (SoSFNode *field : plan.getEmptyNodeFields())
+      field->setDefault(TRUE);
+  }
+  ~InventorView()
+  {
+    for (size_t i = 0; i < this->roots.size(); ++i)
+      this->plan.getExpanded()[i]->setRootNode(this->roots[i]);
+    for (SoSFNode *field : this->plan.getEmptyNodeFields())
+      field->setDefault(FALSE);
+  }
+  InventorView(const InventorView &) = delete;
+  InventorView &operator=(const InventorView &) = delete;
+
+private:
+  const ScenePlan &plan;
+  std::vector<SoNode *> roots;
+};
 
 WriteResult writeTo(SoNode *root, Format format, const Target &target)
 {
   WriteResult result;
-  result.error = refusal(root, format);
-  if (!result.error.empty())
-    return result;
   if (format == Format::StrictVrml) {
     SoOutput out;
     target.aim(out);
@@ -74,12 +89,21 @@ WriteResult writeTo(SoNode *root, Format format, const Target &target)
     target.collect(out);
     return result;
   }
-  // Written as it goes, names and values put right for the format (see SceneOutput).
-  SceneOutput out(format == Format::Vrml);
-  target.aim(out);
-  SoWriteAction wa(&out);
-  wa.apply(root);
-  target.collect(out);
+  // Names and routes are planned first; Coin's writer then writes the nodes and their
+  // values, and the output puts names and values right for the format as they are written
+  // (see SceneOutput).
+  const bool vrml = format == Format::Vrml;
+  ScenePlan plan(root, vrml);
+  {
+    std::unique_ptr<InventorView> view(vrml ? nullptr : new InventorView(plan));
+    SceneOutput out(vrml, &plan);
+    target.aim(out);
+    SoWriteAction wa(&out);
+    wa.apply(root);
+    out.writeRoutes(plan.getRoutes());
+    target.collect(out);
+  }
+  result.lostRoutes = plan.getLostRoutes();
   return result;
 }
 
@@ -87,10 +111,6 @@ WriteResult writeTo(SoNode *root, Format format, const Target &target)
 
 WriteResult writeScene(SoNode *root, Format format, const std::string &path)
 {
-  WriteResult refused;
-  refused.error = refusal(root, format);
-  if (!refused.ok())
-    return refused;
   std::FILE *file = std::fopen(path.c_str(), "wb");
   if (!file) {
     WriteResult result;

@@ -14,8 +14,9 @@ namespace wtivhost {
 enum class Format {
   /// Open Inventor ASCII, the scene as it stands: the four node names as they are, every
   /// string value as it was read, a VRML font style as `VRMLFontStyle` except as the
-  /// `fontStyle` of a KdTextGraph. A scene holding PROTO definitions is refused: Coin would
-  /// write a file its reader refuses.
+  /// `fontStyle` of a KdTextGraph. A PROTO instance is written as its expanded body and no
+  /// PROTO definition is written; a route through an interface runs between the body's own
+  /// fields, and one that cannot be kept is named in `lostRoutes`.
   Inventor,
   /// VRML 2.0 with the library's nodes as they are; an Inventor node whose name VRML 2.0
   /// also has (`Switch`, `Transform`, ...) is written as `SoSwitch` and so on, so that it is
@@ -32,7 +33,7 @@ struct WriteResult {
   std::string error;
   /// Strict VRML: one entry per node left out, as it had no VRML 2.0 equivalent.
   std::vector<std::string> leftOut;
-  /// Strict VRML: one entry per route left out ("ROUTE A.f TO B.g: why").
+  /// Strict VRML and Inventor: one entry per route left out ("ROUTE A.f TO B.g: why").
   std::vector<std::string> lostRoutes;
 
   bool ok() const { return error.empty(); }

@@ -1,0 +1,350 @@
+#include "ScenePlan.h"
+
+#include <Inventor/SbName.h>
+#include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/engines/SoNodeEngine.h>
+#include <Inventor/fields/SoField.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/lists/SoFieldList.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/misc/SoProto.h>
+#include <Inventor/misc/SoProtoInstance.h>
+#include <Inventor/nodes/SoGroup.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+namespace wtivhost {
+
+namespace {
+
+// Words either format reads as keywords, never as a DEF name.
+const char *const kReserved[] = {
+    "DEF",       "USE",        "ROUTE",          "TO",         "IS",       "PROTO", "EXTERNPROTO",
+    "NULL",      "TRUE",       "FALSE",          "eventIn",    "eventOut", "field", "exposedField",
+    "inputOnly", "outputOnly", "initializeOnly", "inputOutput"};
+
+bool reserved(const std::string &name)
+{
+  for (const char *word : kReserved)
+    if (name == word)
+      return true;
+  return false;
+}
+
+// Characters of a name that both readers take: no white space or control character, none of
+// the characters either reader ends a name at ('+' starts Coin's own "+N" suffix), and no
+// digit or '-' first.
+std::string legal(const std::string &wanted)
+{
+  std::string name;
+  for (unsigned char c : wanted)
+    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,.[\\]{}", c)) ? '_' : char(c);
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-')
+    name.insert(name.begin(), '_');
+  if (reserved(name))
+    name += '_';
+  return name;
+}
+
+// A field Coin's writer writes: set, ignored or connected, and no event (VRML nodes never
+// write their eventIns and eventOuts).
+bool written(const SoField *f)
+{
+  if (f->getFieldType() == SoField::EVENTIN_FIELD || f->getFieldType() == SoField::EVENTOUT_FIELD)
+    return false;
+  return f->shouldWrite();
+}
+
+// Fields whose connections Coin writes as ROUTEs (those of VRML nodes and PROTO instances).
+bool routedField(const SoFieldContainer *c)
+{
+  if (c->isOfType(SoProtoInstance::getClassTypeId()))
+    return true;
+  return c->isOfType(SoNode::getClassTypeId()) &&
+         (static_cast<const SoNode *>(c)->getNodeType() & SoNode::VRML2);
+}
+
+std::string fieldName(const SoField *f)
+{
+  SbName name;
+  f->getContainer()->getFieldName(f, name);
+  return name.getString();
+}
+
+} // namespace
+
+ScenePlan::ScenePlan(SoNode *root, bool vrml) : vrml(vrml)
+{
+  this->walk(root);
+  for (SoFieldContainer *c : std::vector<SoFieldContainer *>(this->order))
+    this->markConnected(c);
+  this->collectRoutes();
+  this->assignNames();
+}
+
+// The nodes of the file in the order Coin's writer meets them (node fields, then an Inventor
+// group's children), each counted every time it is written; on an explicit stack, for the
+// deepest scenes.
+void ScenePlan::walk(SoNode *root)
+{
+  std::vector<SoNode *> stack;
+  if (root)
+    stack.push_back(root);
+  while (!stack.empty()) {
+    SoNode *node = stack.back();
+    stack.pop_back();
+    if (node->isOfType(SoProto::getClassTypeId()))
+      continue; // a definition: its body is not part of the file's namespace
+    SoProtoInstance *inst = SoProtoInstance::findProtoInstance(node);
+    SoFieldContainer *container = node;
+    if (inst && this->vrml)
+      container = inst;
+    else if (inst &&
+             std::find(this->expanded.begin(), this->expanded.end(), inst) == this->expanded.end())
+      this->expanded.push_back(inst);
+    if (this->refs[container]++ > 0)
+      continue;
+    this->order.push_back(container);
+
+    std::vector<SoNode *> below;
+    const SoFieldData *fd = container->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      SoField *f = fd->getField(container, i);
+      const bool sf = f->isOfType(SoSFNode::getClassTypeId());
+      if (!sf && !f->isOfType(SoMFNode::getClassTypeId()))
+        continue;
+      if (!written(f))
+        continue;
+      if (sf) {
+        SoSFNode *field = static_cast<SoSFNode *>(f);
+        if (field->getValue())
+          below.push_back(field->getValue());
+        else if (!this->vrml && !field->isDefault())
+          this->emptyNodeFields.push_back(field);
+      } else {
+        const SoMFNode *mf = static_cast<const SoMFNode *>(f);
+        for (int k = 0; k < mf->getNum(); ++k)
+          if ((*mf)[k])
+            below.push_back((*mf)[k]);
+      }
+    }
+    if (container == node && node->isOfType(SoGroup::getClassTypeId()) &&
+        !(node->getNodeType() & SoNode::VRML2)) {
+      SoChildList *kids = node->getChildren();
+      for (int i = 0; kids && i < kids->getLength(); ++i)
+        below.push_back((*kids)[i]);
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it)
+      stack.push_back(*it);
+  }
+}
+
+// An Inventor field connection is written as "= USE Node . field" (or with the engine that
+// feeds it written in place): the nodes it names, also through the inputs of engines, need
+// names.
+void ScenePlan::markConnected(SoFieldContainer *c)
+{
+  if (routedField(c) && c->isOfType(SoNode::getClassTypeId()))
+    return; // its connections are ROUTEs
+  const SoFieldData *fd = c->getFieldData();
+  for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+    const SoField *f = fd->getField(c, i);
+    SoField *master = nullptr;
+    SoEngineOutput *output = nullptr;
+    if (f->getConnectedField(master)) {
+      this->routed[master->getContainer()] = true;
+      if (!master->getContainer()->isOfType(SoNode::getClassTypeId()) &&
+          this->engines.insert(master->getContainer()).second)
+        this->markConnected(master->getContainer());
+    } else if (f->getConnectedEngine(output)) {
+      SoFieldContainer *engine = output->getFieldContainer();
+      this->routed[engine] = true;
+      if (this->engines.insert(engine).second)
+        this->markConnected(engine);
+    }
+  }
+}
+
+bool ScenePlan::inFile(const SoFieldContainer *c) const
+{
+  return this->refs.count(c) > 0;
+}
+
+// The ends in the file that feed `field`. A PROTO instance that Inventor output expands is
+// not in the file: what feeds its interface field feeds the field in its place.
+void ScenePlan::sourcesOf(const SoField *field, std::vector<End> &ends,
+                          std::vector<const SoField *> &path, bool &throughInterface)
+{
+  path.push_back(field);
+  SoFieldList masters;
+  field->getConnections(masters);
+  for (int m = 0; m < masters.getLength(); ++m) {
+    SoField *master = masters[m];
+    SoFieldContainer *c = master->getContainer();
+    if (std::find(path.begin(), path.end(), master) != path.end())
+      continue; // an exposedField's IS runs both ways
+    if (this->inFile(c))
+      ends.push_back({c, fieldName(master)});
+    else if (!this->vrml && c->isOfType(SoProtoInstance::getClassTypeId())) {
+      throughInterface = true;
+      this->sourcesOf(master, ends, path, throughInterface);
+    }
+  }
+  SoEngineOutput *output = nullptr;
+  if (field->getConnectedEngine(output) && output->isNodeEngineOutput() &&
+      this->inFile(output->getNodeContainer())) {
+    SbName name;
+    output->getNodeContainer()->getOutputName(output, name);
+    ends.push_back({output->getNodeContainer(), name.getString()});
+  }
+  path.pop_back();
+}
+
+// Whether what `field` sends reaches a field of the file (through the interfaces of
+// expanded instances).
+bool ScenePlan::reachesFile(const SoField *field, std::vector<const SoField *> &path)
+{
+  path.push_back(field);
+  SoFieldList slaves;
+  field->getForwardConnections(slaves);
+  bool reached = false;
+  for (int s = 0; s < slaves.getLength() && !reached; ++s) {
+    SoField *slave = slaves[s];
+    SoFieldContainer *c = slave->getContainer();
+    if (std::find(path.begin(), path.end(), slave) != path.end())
+      continue;
+    if (this->inFile(c))
+      reached = true;
+    else if (c->isOfType(SoProtoInstance::getClassTypeId()))
+      reached = this->reachesFile(slave, path);
+  }
+  path.pop_back();
+  return reached;
+}
+
+void ScenePlan::collectRoutes(void)
+{
+  std::vector<const SoField *> path;
+  for (SoFieldContainer *to : this->order) {
+    if (!routedField(to))
+      continue;
+    const SoFieldData *fd = to->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      const SoField *f = fd->getField(to, i);
+      if (!f->isConnected())
+        continue;
+      std::vector<End> ends;
+      bool through = false;
+      this->sourcesOf(f, ends, path, through);
+      for (const End &from : ends) {
+        this->routeEnds.push_back({from, {to, fd->getFieldName(i).getString()}});
+        this->routed[from.container] = this->routed[to] = true;
+        this->routeNamed.insert(from.container);
+        this->routeNamed.insert(to);
+      }
+      // A route out of an expanded instance's interface that nothing in the file feeds.
+      SoFieldList masters;
+      f->getConnections(masters);
+      for (int m = 0; m < masters.getLength(); ++m) {
+        SoFieldContainer *c = masters[m]->getContainer();
+        if (!this->vrml && !this->inFile(c) && c->isOfType(SoProtoInstance::getClassTypeId())) {
+          std::vector<End> fed;
+          bool ignored = false;
+          this->sourcesOf(masters[m], fed, path, ignored);
+          if (fed.empty())
+            this->lostRoutes.push_back("ROUTE " + this->label(c) + "." + fieldName(masters[m]) +
+                                       " TO " + this->label(to) + "." +
+                                       fd->getFieldName(i).getString() +
+                                       ": nothing in the PROTO body sends that event");
+        }
+      }
+    }
+  }
+  // Routes into an expanded instance's interface that reach nothing of its body.
+  if (this->vrml)
+    return;
+  for (SoProtoInstance *inst : this->expanded) {
+    const SoFieldData *fd = static_cast<SoFieldContainer *>(inst)->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      const SoField *f = fd->getField(inst, i);
+      SoFieldList masters;
+      f->getConnections(masters);
+      for (int m = 0; m < masters.getLength(); ++m) {
+        if (!this->inFile(masters[m]->getContainer()) || this->reachesFile(f, path))
+          continue;
+        this->lostRoutes.push_back("ROUTE " + this->label(masters[m]->getContainer()) + "." +
+                                   fieldName(masters[m]) + " TO " + this->label(inst) + "." +
+                                   fd->getFieldName(i).getString() +
+                                   ": no field of the PROTO body receives that event");
+      }
+    }
+  }
+}
+
+std::string ScenePlan::label(const SoFieldContainer *c) const
+{
+  const SbName name = c->isOfType(SoBase::getClassTypeId())
+                          ? static_cast<const SoBase *>(c)->getName()
+                          : SbName::empty();
+  if (name.getLength())
+    return name.getString();
+  return std::string("(unnamed ") + c->getTypeId().getName().getString() + ")";
+}
+
+std::string ScenePlan::nameFor(const std::string &wanted)
+{
+  const std::string base = legal(wanted);
+  auto at = this->taken.find(base);
+  if (at == this->taken.end()) {
+    this->taken[base] = 0;
+    return base;
+  }
+  for (;;) {
+    const std::string next = base + "_" + std::to_string(++at->second);
+    if (this->taken.emplace(next, 0).second)
+      return next;
+  }
+}
+
+void ScenePlan::assignNames(void)
+{
+  for (SoFieldContainer *c : this->order) {
+    std::string name = c->getName().getString();
+    const bool needed = !name.empty() || this->refs[c] > 1 || this->routed.count(c);
+    if (!needed)
+      continue;
+    if (name.empty() && !this->vrml && !this->routeNamed.count(c)) {
+      // Inventor's own spelling of a name that only ties a DEF to its USEs: "+N", which its
+      // readers read back as no name.
+      this->names[c] = "+" + std::to_string(this->unnamed++);
+      continue;
+    }
+    if (name.empty()) {
+      name = c->isOfType(SoProtoInstance::getClassTypeId())
+                 ? static_cast<SoProtoInstance *>(c)->getProtoName().getString()
+                 : c->getTypeId().getName().getString();
+      if (name.rfind("VRML", 0) == 0 && name.size() > 4)
+        name = name.substr(4);
+    }
+    this->names[c] = this->nameFor(name);
+  }
+  for (const auto &r : this->routeEnds)
+    this->routes.push_back("ROUTE " + this->names[r.first.container] + "." + r.first.field +
+                           " TO " + this->names[r.second.container] + "." + r.second.field);
+}
+
+const std::string *ScenePlan::nameOf(const SoBase *base) const
+{
+  auto at = this->names.find(base);
+  if (at != this->names.end())
+    return &at->second;
+  static const std::string none;
+  return this->refs.count(base) ? &none : nullptr;
+}
+
+} // namespace wtivhost
