@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace wtivhost {
 
@@ -197,6 +199,49 @@ int maxSamples()
   return HeadlessRenderer::maxSamples();
 }
 
+namespace {
+// Holds the scene for a render and hands it back to its owner however the render ends.
+struct SceneHold {
+  SoNode *root;
+  explicit SceneHold(SoNode *node) : root(node) { root->ref(); }
+  ~SceneHold() { root->unrefNoDelete(); }
+};
+
+// The render itself; the scene is held by the caller.
+void renderHeld(SoNode *root, const RenderRequest &request, RenderResult &result)
+{
+  RenderOptions options = renderOptions(root, request);
+  result.warnings = std::move(options.warnings);
+  HeadlessRenderer &renderer = processRenderer();
+  if (!renderer.init(&result.error))
+    return;
+  result.samples = fitSamples(options, HeadlessRenderer::maxSamples(), result.warnings);
+  renderer.setSamples(result.samples);
+  renderer.setTransparencyType(options.transparency);
+  renderer.setDropShadow(dropShadowOf(options));
+
+  PreparedView view =
+      prepareView(root, SbViewportRegion(request.width, request.height), request.viewAll);
+  struct ViewRelease {
+    HeadlessRenderer &renderer;
+    SoNode *viewRoot;
+    ~ViewRelease()
+    {
+      renderer.setViewCamera(nullptr);
+      viewRoot->unref();
+    }
+  } release{renderer, view.root};
+  renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
+  renderer.setAutoClipping(true);
+  if (renderer.render(view.root, request.width, request.height, request.background,
+                      &result.error)) {
+    result.rgba = renderer.getPixels();
+    result.width = renderer.getWidth();
+    result.height = renderer.getHeight();
+  }
+}
+} // namespace
+
 RenderResult renderScene(SoNode *root, const RenderRequest &request)
 {
   RenderResult result;
@@ -204,30 +249,19 @@ RenderResult renderScene(SoNode *root, const RenderRequest &request)
   if (!result.error.empty())
     return result;
   // Actions applied to a scene nobody holds yet would delete it.
-  root->ref();
-  RenderOptions options = renderOptions(root, request);
-  result.warnings = std::move(options.warnings);
-  HeadlessRenderer &renderer = processRenderer();
-  if (renderer.init(&result.error)) {
-    result.samples = fitSamples(options, HeadlessRenderer::maxSamples(), result.warnings);
-    renderer.setSamples(result.samples);
-    renderer.setTransparencyType(options.transparency);
-    renderer.setDropShadow(dropShadowOf(options));
-
-    PreparedView view =
-        prepareView(root, SbViewportRegion(request.width, request.height), request.viewAll);
-    renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
-    renderer.setAutoClipping(true);
-    if (renderer.render(view.root, request.width, request.height, request.background,
-                        &result.error)) {
-      result.rgba = renderer.getPixels();
-      result.width = renderer.getWidth();
-      result.height = renderer.getHeight();
-    }
-    renderer.setViewCamera(nullptr);
-    view.root->unref();
+  SceneHold hold(root);
+  // No exception leaves the library: a picture too large for the memory there is (a large
+  // size with sorted_layers draws 4 times the pixels) fails as any other render does.
+  const std::string size = std::to_string(request.width) + "x" + std::to_string(request.height);
+  try {
+    renderHeld(root, request, result);
+  } catch (const std::bad_alloc &) {
+    result = RenderResult();
+    result.error = "not enough memory to render an image of " + size + " pixels";
+  } catch (const std::exception &e) {
+    result = RenderResult();
+    result.error = "cannot render " + size + ": " + e.what();
   }
-  root->unrefNoDelete();
   return result;
 }
 
