@@ -157,7 +157,7 @@ TEST_P(ConvertNames, WrittenReadBackAndEqual)
   TempDir tmp;
   const std::string in =
       tmp.write(std::string("in") + (c.scene.rfind("#VRML", 0) == 0 ? ".wrl" : ".iv"), c.scene);
-  const std::string out = tmp.path("out");
+  const std::string out = tmp.path(std::string("out") + convertEnding(c.format));
   const ToolRun r = kdscene({"convert", in, "-o", out, c.format});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string file = slurp(out);
@@ -424,7 +424,7 @@ TEST_P(ConvertValues, StringsComeOutUnchangedInEveryFormat)
 
   for (const char *format : {"--inventor", "--vrml"}) {
     SCOPED_TRACE(format);
-    const std::string out = tmp.path(std::string("out") + format);
+    const std::string out = tmp.path(std::string("out") + format + convertEnding(format));
     const ToolRun r = kdscene({"convert", in, "-o", out, format});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = slurp(out);
@@ -596,7 +596,7 @@ TEST_P(Corpus, ConvertsToEveryFormatAndReadsBack)
   int judged = 0;
   for (const char *format : {"--inventor", "--vrml", "--strict-vrml"}) {
     SCOPED_TRACE(format);
-    const std::string out = tmp.path(std::string("out") + format);
+    const std::string out = tmp.path(std::string("out") + format + convertEnding(format));
     const ToolRun r = kdscene({"convert", in, "-o", out, format});
     if (kNotYet.count(name + " " + format))
       continue;
