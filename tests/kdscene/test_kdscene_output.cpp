@@ -358,3 +358,68 @@ TEST(KdsceneRenderMemory, PictureLargerThanTheMemoryFailsWithAMessage)
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Words of our nodes' fields
+
+// A word that is none of those a field takes (the library compares them exactly and takes a
+// fallback in silence) is warned of by layout and render, naming the node, the field, the
+// word and the fallback; the known words, in every field, give no warning.
+TEST(KdsceneFieldWords, UnknownWordsAreWarnedOf)
+{
+  struct Row {
+    const char *name;
+    std::string text;   // the text node's font style fields
+    std::string button; // the button's fields
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Row> rows = {
+      {"known words",
+       "justify [ \"MIDDLE\", \"FIRST\" ] family \"TYPEWRITER\" style \"BOLDITALIC\"",
+       "resizePolicy \"constant\" alignment \"baseline\"",
+       {}},
+      {"every word wrong",
+       "justify [ \"middle\", \"Begin\" ] family \"Sans\" style \"bold\"",
+       "resizePolicy \"grown\" alignment \"inked area\"",
+       {"button B: resizePolicy \"grown\" is none of grow, constant; laid out as constant",
+        "button B: alignment \"inked area\" is none of inked_area, baseline; laid out as "
+        "inked_area",
+        "text T: justify \"middle\" is none of BEGIN, MIDDLE, END, FIRST; the text is drawn as "
+        "for BEGIN, and a button around it anchors it as for END",
+        "text T: justify \"Begin\" is none of BEGIN, MIDDLE, END, FIRST; the text is drawn as for "
+        "BEGIN\n",
+        "text T: family \"Sans\" is none of SERIF, SANS, TYPEWRITER",
+        "text T: style \"bold\" is none of PLAIN, BOLD, ITALIC, BOLDITALIC"}},
+  };
+  TempDir tmp;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file =
+        tmp.write("words.iv", "#Inventor V2.1 ascii\nSeparator {\n"
+                              "  DEF T KdTextGraph { string \"a\" fontStyle FontStyle { " +
+                                  row.text + " } }\n  DEF B KdMultiButton { " + row.button +
+                                  " geometry Separator { Switch { Cube { } } } attachTo USE T }\n"
+                                  "}\n");
+    for (const std::string command : {"layout", "render"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> args = {command, file};
+      if (command == "render")
+        args.insert(args.end(), {"--size", "16x16", "-o", tmp.path("w.png")});
+      const ToolRun r = kdscene(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      size_t count = 0;
+      for (size_t at = r.err.find("warning:"); at != std::string::npos;
+           at = r.err.find("warning:", at + 1))
+        ++count;
+      EXPECT_EQ(count, row.warnings.size()) << r.err;
+      for (const std::string &w : row.warnings)
+        EXPECT_NE(r.err.find("kdscene " + command + ": warning: " + w), std::string::npos)
+            << w << "\n"
+            << r.err;
+    }
+  }
+}
+
+} // namespace
