@@ -14,15 +14,8 @@
 
 #include <wtivnodes/wtivnodes.h>
 
+#include "Sanitizer.h"
 #include "ToolRun.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define WTIV_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WTIV_ASAN 1
-#endif
-#endif
 
 using namespace wtivtest;
 
@@ -188,24 +181,15 @@ TEST(KdsceneConventions, OptionEqualsValue)
 // ---------------------------------------------------------------------------------------
 // Outputs whole or not at all
 
-// Coin's writer crashes on PROTO instances inside PROTO definitions nested three deep.
-const std::string kWriterCrash = "#VRML V2.0 utf8\n"
-                                 "PROTO Outer [ ] {\n"
-                                 "  PROTO Inner0 [ ] {\n"
-                                 "    PROTO Inner1 [ ] { Group { } }\n"
-                                 "    Inner1 { }\n"
-                                 "  }\n"
-                                 "  Inner0 { }\n"
-                                 "}\n"
-                                 "Outer { }\n"
-                                 "KdTextGraph { string \"kept\" }\n";
-
 // A crash of the writer leaves the file -o names as it was: the input of an in-place
 // convert, or any other file.
 TEST(KdsceneOutputFiles, WriterCrashKeepsTheFileNamed)
 {
   TempDir tmp;
-  const std::string victim = tmp.write("victim.wrl", kWriterCrash);
+  // Coin's writer crashes on PROTO instances inside PROTO definitions nested three deep.
+  const std::string crashes = slurp(WTIV_TEST_DATA_DIR "/writer_crash.wrl");
+  ASSERT_FALSE(crashes.empty());
+  const std::string victim = tmp.write("victim.wrl", crashes);
   const std::string other = tmp.write("other.wrl", "what other.wrl held\n");
   for (const std::string &out : {victim, other}) {
     SCOPED_TRACE(out);
@@ -214,7 +198,7 @@ TEST(KdsceneOutputFiles, WriterCrashKeepsTheFileNamed)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(slurp(victim), kWriterCrash);
+  EXPECT_EQ(slurp(victim), crashes);
   EXPECT_EQ(slurp(other), "what other.wrl held\n");
   EXPECT_EQ(namesIn(tmp.path("")), (std::set<std::string>{"victim.wrl", "other.wrl"}))
       << "no temporary file is left";
