@@ -158,7 +158,7 @@ TEST_P(ConvertNames, WrittenReadBackAndEqual)
   TempDir tmp;
   const std::string in =
       tmp.write(std::string("in") + (c.scene.rfind("#VRML", 0) == 0 ? ".wrl" : ".iv"), c.scene);
-  const std::string out = tmp.path("out");
+  const std::string out = tmp.path(std::string("out") + convertEnding(c.format));
   const ToolRun r = kdscene({"convert", in, "-o", out, c.format});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string file = slurp(out);
@@ -453,7 +453,7 @@ TEST_P(ConvertValues, StringsComeOutUnchangedInEveryFormat)
 
   for (const char *format : {"--inventor", "--vrml"}) {
     SCOPED_TRACE(format);
-    const std::string out = tmp.path(std::string("out") + format);
+    const std::string out = tmp.path(std::string("out") + format + convertEnding(format));
     const ToolRun r = kdscene({"convert", in, "-o", out, format});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = slurp(out);
@@ -837,7 +837,7 @@ std::string differences(const std::string &source, const std::string &back, bool
 std::string conversionFault(const std::string &in, const std::string &format,
                             const PlainView &source, TempDir &tmp)
 {
-  const std::string out = tmp.path("out" + format);
+  const std::string out = tmp.path("out" + format + convertEnding(format));
   const ToolRun r = kdscene({"convert", in, "-o", out, format});
   if (r.crashed)
     return "kdscene crashed: " + r.err;

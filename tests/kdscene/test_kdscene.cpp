@@ -21,6 +21,7 @@
 #include <Inventor/sensors/SoSensorManager.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -504,7 +505,8 @@ TEST(KdsceneConvert, RoundTripsReadBackEqual)
   for (const std::string &example : examples) {
     for (const auto &format : formats) {
       SCOPED_TRACE(example + " " + format.first);
-      const std::string in = kExamples + "/" + example, out = tmp.path("out");
+      const std::string in = kExamples + "/" + example,
+                        out = tmp.path("out" + convertEnding(format.first));
       ToolRun r = kdscene({"convert", in, "-o", out, format.first});
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
@@ -717,6 +719,8 @@ TEST(KdsceneErrors, ExitCodesAndMessages)
   const std::string unknownNode =
       tmp.write("unknown.iv", std::string(kInventorHeader) + "\nSeparator { NoSuchNode { } }\n");
   const std::string good = kExamples + "/buttons.iv";
+  const std::string folder = tmp.path("folder.iv");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -736,7 +740,7 @@ TEST(KdsceneErrors, ExitCodesAndMessages)
       {{"convert", good}, 2, {"missing -o"}},
       {{"render", good}, 2, {"missing -o"}},
       {{"convert", good, "-o"}, 2, {"needs a value"}},
-      {{"convert", good, "-o", tmp.path("x"), "--vrml", "--inventor"}, 2, {"choose one"}},
+      {{"convert", good, "-o", tmp.path("x.wrl"), "--vrml", "--inventor"}, 2, {"choose one"}},
       {{"layout"}, 2, {"exactly one FILE"}},
       {{"layout", good, good}, 2, {"exactly one FILE"}},
       {{"render", good, "-o", tmp.path("x.png"), "--size", "0x10"}, 2, {"--size"}},
@@ -746,7 +750,7 @@ TEST(KdsceneErrors, ExitCodesAndMessages)
       {{"render", good, "-o", tmp.path("x.png"), "--background", "pink"}, 2, {"--background"}},
       {{"convert", good, "-o", tmp.path("no/such/dir/x.iv")}, 1, {"cannot write", "No such file"}},
       {{"render", good, "-o", tmp.path("no/such/dir/x.png")}, 1, {"x.png"}},
-      {{"convert", good, "-o", "/tmp"}, 1, {"cannot write"}},
+      {{"convert", good, "-o", folder}, 1, {"cannot write", "Is a directory"}},
   };
   for (const Row &row : rows) {
     std::string label;

@@ -21,7 +21,7 @@ Separator {
     attachTo USE Label
   }
   DEF Fixed KdMultiButton {
-    resizePolicy "fixed" width 7 height 3
+    resizePolicy "constant" width 7 height 3
     geometry Separator { Switch { Cube { width 1 height 1 } } }
     attachTo USE Label
   }

@@ -124,12 +124,14 @@ TEST(StrictVrmlFiles, TenThousandNestedSeparatorsWithEveryWriter)
   const std::string in = tmp.write("deep.iv", nestedSeparators(9999));
   struct Row {
     const char *flag;
-    const char *leaf; // what the plain reader finds at the bottom
+    const char *output; // named for the format, as convert wants
+    const char *leaf;   // what the plain reader finds at the bottom
   };
-  for (const Row &row : {Row{"--inventor", "node Cube "}, Row{"--vrml", "node Cube "},
-                         Row{"--strict-vrml", "node VRMLBox "}}) {
+  for (const Row &row :
+       {Row{"--inventor", "out.iv", "node Cube "}, Row{"--vrml", "out.wrl", "node Cube "},
+        Row{"--strict-vrml", "out.wrl", "node VRMLBox "}}) {
     SCOPED_TRACE(row.flag);
-    const std::string out = tmp.path("deep.out");
+    const std::string out = tmp.path(row.output);
     ToolRun r = run(KDSCENE, {"convert", in, row.flag, "-o", out}, tmp);
     ASSERT_EQ(r.status, 0) << r.err;
     ToolRun plain = run(PLAIN_READER, {out}, tmp);

@@ -30,6 +30,13 @@ struct ToolRun {
   std::string out, err;
 };
 
+/// The file name ending kdscene convert writes a format flag's output under: ".iv" for
+/// --inventor, ".wrl" for --vrml and --strict-vrml (convert takes the format from it).
+inline std::string convertEnding(const std::string &flag)
+{
+  return flag == "--inventor" ? ".iv" : ".wrl";
+}
+
 /// One word for the shell, in single quotes.
 std::string shellQuote(const std::string &word);
 

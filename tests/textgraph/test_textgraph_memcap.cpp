@@ -26,15 +26,8 @@
 #include <wtivnodes/KdTextGraph.h>
 
 #include "HeadlessRenderer.h"
+#include "Sanitizer.h"
 #include "WtivTestEnv.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define WTIV_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WTIV_ASAN 1
-#endif
-#endif
 
 namespace {
 const long kCapMb = 1024;

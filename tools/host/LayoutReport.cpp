@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 
@@ -126,6 +127,58 @@ SbBox3f boxOf(SoNode *node)
   return bba.getBoundingBox();
 }
 
+// A word of a node's field that is none of the words it takes, as a warning; "" when it is
+// one. The library compares these words exactly (case counts) and silently takes a
+// fallback for any other: `fallback` says which.
+std::string unknownWord(const char *field, const std::string &word,
+                        std::initializer_list<const char *> words, const char *fallback)
+{
+  std::string list;
+  for (const char *w : words) {
+    if (word == w)
+      return std::string();
+    list += (list.empty() ? "" : ", ") + std::string(w);
+  }
+  return std::string(field) + " \"" + word + "\" is none of " + list + "; " + fallback;
+}
+
+void addIfAny(std::vector<std::string> &warnings, const std::string &warning)
+{
+  if (!warning.empty())
+    warnings.push_back(warning);
+}
+
+// The words of a text node's font style: justify, family and style.
+void fontStyleWordWarnings(const VrmlFontStyle *fs, std::vector<std::string> &out)
+{
+  // The first justification also anchors a button around the text, which takes every word
+  // but BEGIN and MIDDLE as END.
+  for (int i = 0; i < fs->justify.getNum(); ++i)
+    addIfAny(out,
+             unknownWord("justify", fs->justify[i].getString(), {"BEGIN", "MIDDLE", "END", "FIRST"},
+                         i == 0 ? "the text is drawn as for BEGIN, and a button around it "
+                                  "anchors it as for END"
+                                : "the text is drawn as for BEGIN"));
+  for (int i = 0; i < fs->family.getNum(); ++i)
+    addIfAny(out, unknownWord("family", fs->family[i].getString(), {"SERIF", "SANS", "TYPEWRITER"},
+                              "Coin draws its default font"));
+  for (int i = 0; i < fs->style.getNum(); ++i)
+    addIfAny(out,
+             unknownWord("style", fs->style[i].getString(),
+                         {"PLAIN", "BOLD", "ITALIC", "BOLDITALIC"}, "Coin draws its default font"));
+}
+
+// The words of a button's resizePolicy and alignment.
+void buttonWordWarnings(KdMultiButton *button, std::vector<std::string> &out)
+{
+  addIfAny(out, unknownWord("resizePolicy", button->resizePolicy.getValue().getString(),
+                            {resizeGrow.getString(), resizeConstant.getString()},
+                            "laid out as constant"));
+  addIfAny(out, unknownWord("alignment", button->alignment.getValue().getString(),
+                            {alignInkedArea.getString(), alignBaseline.getString()},
+                            "laid out as inked_area"));
+}
+
 TextReport reportText(KdTextGraph *text, const std::string &path)
 {
   TextReport r;
@@ -155,6 +208,8 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
     r.warnings.push_back("fontStyle holds " + (article + type) +
                          ", not a FontStyle; measured with a default FontStyle");
   }
+  if (const VrmlFontStyle *fs = text->getFontStyleNode())
+    fontStyleWordWarnings(fs, r.warnings);
   return r;
 }
 
@@ -238,6 +293,7 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
   SoNode *content = button->attachTo.getValue();
   if (!content) {
     r.warnings = layoutWarnings(button, r);
+    buttonWordWarnings(button, r.warnings);
     return r;
   }
   r.hasContent = true;
@@ -257,6 +313,7 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
                                           : r.name + ".attachTo");
   }
   r.warnings = layoutWarnings(button, r);
+  buttonWordWarnings(button, r.warnings);
   return r;
 }
 

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace wtivhost {
 
@@ -219,14 +221,17 @@ int maxSamples()
   return HeadlessRenderer::maxSamples();
 }
 
-RenderResult renderScene(SoNode *root, const RenderRequest &request)
+namespace {
+// Holds the scene for a render and hands it back to its owner however the render ends.
+struct SceneHold {
+  SoNode *root;
+  explicit SceneHold(SoNode *node) : root(node) { root->ref(); }
+  ~SceneHold() { root->unrefNoDelete(); }
+};
+
+// The render itself; the scene is held by the caller.
+void renderHeld(SoNode *root, const RenderRequest &request, RenderResult &result)
 {
-  RenderResult result;
-  result.error = checkRequest(root, request);
-  if (!result.error.empty())
-    return result;
-  // Actions applied to a scene nobody holds yet would delete it.
-  root->ref();
   RenderOptions options = renderOptions(root, request);
   result.warnings = std::move(options.warnings);
   // The shadow darkens the background under the scene: on black there is nothing to darken
@@ -237,35 +242,63 @@ RenderResult renderScene(SoNode *root, const RenderRequest &request)
     result.warnings.push_back("the drop shadow cannot show on a black background; give the "
                               "render a lighter one (kdscene: --background COLOR)");
   HeadlessRenderer &renderer = processRenderer();
-  if (renderer.init(&result.error)) {
-    result.samples = fitSamples(options, HeadlessRenderer::maxSamples(), result.warnings);
-    renderer.setSamples(result.samples);
-    renderer.setTransparencyType(options.transparency);
-    renderer.setDropShadow(dropShadowOf(options));
+  if (!renderer.init(&result.error))
+    return;
+  result.samples = fitSamples(options, HeadlessRenderer::maxSamples(), result.warnings);
+  renderer.setSamples(result.samples);
+  renderer.setTransparencyType(options.transparency);
+  renderer.setDropShadow(dropShadowOf(options));
 
-    PreparedView view =
-        prepareView(root, SbViewportRegion(request.width, request.height), request.viewAll);
-    renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
-    renderer.setAutoClipping(true);
-    if (!request.transparentBackground) {
-      if (renderer.render(view.root, request.width, request.height, request.background,
-                          &result.error))
-        result.rgba = renderer.getPixels();
-    } else if (renderer.render(view.root, request.width, request.height, SbColor(0, 0, 0),
-                               &result.error)) {
-      const std::vector<unsigned char> onBlack = renderer.getPixels();
-      if (renderer.render(view.root, request.width, request.height, SbColor(1, 1, 1),
-                          &result.error))
-        result.rgba = withoutBackground(onBlack, renderer.getPixels());
+  PreparedView view =
+      prepareView(root, SbViewportRegion(request.width, request.height), request.viewAll);
+  struct ViewRelease {
+    HeadlessRenderer &renderer;
+    SoNode *viewRoot;
+    ~ViewRelease()
+    {
+      renderer.setViewCamera(nullptr);
+      viewRoot->unref();
     }
-    if (result.error.empty()) {
-      result.width = renderer.getWidth();
-      result.height = renderer.getHeight();
-    }
-    renderer.setViewCamera(nullptr);
-    view.root->unref();
+  } release{renderer, view.root};
+  renderer.setViewCamera(view.exclusive ? view.camera : nullptr);
+  renderer.setAutoClipping(true);
+  if (!request.transparentBackground) {
+    if (renderer.render(view.root, request.width, request.height, request.background,
+                        &result.error))
+      result.rgba = renderer.getPixels();
+  } else if (renderer.render(view.root, request.width, request.height, SbColor(0, 0, 0),
+                             &result.error)) {
+    const std::vector<unsigned char> onBlack = renderer.getPixels();
+    if (renderer.render(view.root, request.width, request.height, SbColor(1, 1, 1), &result.error))
+      result.rgba = withoutBackground(onBlack, renderer.getPixels());
   }
-  root->unrefNoDelete();
+  if (result.error.empty()) {
+    result.width = renderer.getWidth();
+    result.height = renderer.getHeight();
+  }
+}
+} // namespace
+
+RenderResult renderScene(SoNode *root, const RenderRequest &request)
+{
+  RenderResult result;
+  result.error = checkRequest(root, request);
+  if (!result.error.empty())
+    return result;
+  // Actions applied to a scene nobody holds yet would delete it.
+  SceneHold hold(root);
+  // No exception leaves the library: a picture too large for the memory there is (a large
+  // size with sorted_layers draws 4 times the pixels) fails as any other render does.
+  const std::string size = std::to_string(request.width) + "x" + std::to_string(request.height);
+  try {
+    renderHeld(root, request, result);
+  } catch (const std::bad_alloc &) {
+    result = RenderResult();
+    result.error = "not enough memory to render an image of " + size + " pixels";
+  } catch (const std::exception &e) {
+    result = RenderResult();
+    result.error = "cannot render " + size + ": " + e.what();
+  }
   return result;
 }
 

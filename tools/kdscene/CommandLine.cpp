@@ -14,7 +14,19 @@ CommandLine::CommandLine(const std::vector<std::string> &words,
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string &w = words[i];
     if (w.size() > 1 && w[0] == '-') {
-      if (known(flags, w)) {
+      // --name=VALUE is --name VALUE in one word; a single-dash option takes its value in
+      // the next word only.
+      const size_t equals = w.compare(0, 2, "--") == 0 ? w.find('=') : std::string::npos;
+      if (equals != std::string::npos) {
+        const std::string name = w.substr(0, equals);
+        if (known(valued, name)) {
+          values[name] = w.substr(equals + 1);
+        } else {
+          error =
+              known(flags, name) ? "option " + name + " takes no value" : "unknown option " + name;
+          return;
+        }
+      } else if (known(flags, w)) {
         values[w] = "";
       } else if (known(valued, w)) {
         if (i + 1 >= words.size()) {

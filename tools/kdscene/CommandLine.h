@@ -8,8 +8,8 @@
 namespace kdscene {
 
 /*!
-  The words after the subcommand: options of the form --name, --name VALUE, -o VALUE, and
-  positional arguments ("-" alone is positional: standard input or output). Each
+  The words after the subcommand: options of the form --name, --name VALUE, --name=VALUE,
+  -o VALUE, and positional arguments ("-" alone is positional: standard input or output). Each
   subcommand says which options it knows and which take a value; anything else is a usage
   error with a message.
 */

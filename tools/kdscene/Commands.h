@@ -2,6 +2,8 @@
 // kdscene's subcommands. Each takes the words after its name and returns the exit status:
 // 0 success, 1 the scene could not be read or written, 2 bad usage.
 
+#include <wtivhost/Render.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ int runLayout(const std::vector<std::string> &args);
 int runConvert(const std::vector<std::string> &args);
 int runRender(const std::vector<std::string> &args);
 int runView(const std::vector<std::string> &args);
+
+/// Writes a rendered image as PNG to `out` ("-": standard output), whole or not at all
+/// (OutputFile); false with why.
+bool writeImage(const wtivhost::RenderResult &image, const std::string &out, std::string &error);
 
 /// The help text of one subcommand, or of the tool for "".
 std::string usage(const std::string &command);

@@ -1,7 +1,9 @@
-// kdscene convert: writes a scene as Inventor, VRML 2.0 or strict VRML 2.0.
+// kdscene convert: writes a scene as Inventor, VRML 2.0 or strict VRML 2.0, the format
+// named by the output file.
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "SceneInput.h"
 
 #include <wtivhost/Init.h>
@@ -11,10 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -34,27 +35,60 @@ std::string notesOf(const wtivhost::WriteResult &written)
   return notes;
 }
 
+// The format the output name asks for: `.iv` Open Inventor, `.wrl` VRML 2.0 (strict with
+// --strict-vrml); standard output takes the flag, Open Inventor without one. `flag` is the
+// format flag given, "" for none. A flag the name contradicts, or another name, is refused
+// with the message for the usage error.
+bool formatOf(const std::string &out, const std::string &flag, Format &format, std::string &message)
+{
+  const Format flagged = flag == "--vrml"          ? Format::Vrml
+                         : flag == "--strict-vrml" ? Format::StrictVrml
+                                                   : Format::Inventor;
+  if (out == "-") {
+    format = flagged;
+    return true;
+  }
+  const size_t dot = out.rfind('.');
+  std::string ending = dot == std::string::npos || out.find('/', dot) != std::string::npos
+                           ? std::string()
+                           : out.substr(dot);
+  for (char &c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".iv") {
+    format = Format::Inventor;
+    if (flag.empty() || flag == "--inventor")
+      return true;
+    message = flag + " writes VRML 2.0, but the output '" + out +
+              "' is named as an Open Inventor file (.iv): name it *.wrl";
+    return false;
+  }
+  if (ending == ".wrl") {
+    format = flag == "--strict-vrml" ? Format::StrictVrml : Format::Vrml;
+    if (flag != "--inventor")
+      return true;
+    message = "--inventor writes Open Inventor, but the output '" + out +
+              "' is named as a VRML 2.0 file (.wrl): name it *.iv";
+    return false;
+  }
+  message = "cannot write '" + out +
+            "': the output is named after its format, *.iv for Open Inventor or *.wrl for "
+            "VRML 2.0 (--strict-vrml for strict VRML 2.0), or - for standard output";
+  return false;
+}
+
 // Coin's writer and its conversion to VRML 2.0 crash on some scenes it reads (PROTO
 // instances inside PROTO definitions nested three deep, an Image whose size is not its
-// image's, 3D texture coordinates). The scene is written in a child process, to a file of its own
-// when the output is standard output, so that a crash is reported and leaves no output behind.
-// The fork is the tool's, not the host library's: kdscene forks from its one work thread,
-// while a library cannot know whether its host (Python, a Qt program) runs other threads,
-// whose locks a child of fork() would find held.
+// image's, 3D texture coordinates). The scene is written in a child process into the
+// output's temporary file, so that a crash is reported and leaves the output's name as it
+// was. The fork is the tool's, not the host library's: kdscene forks from its one work
+// thread, while a library cannot know whether its host (Python, a Qt program) runs other
+// threads, whose locks a child of fork() would find held.
 bool writeGuarded(SoNode *root, const std::string &out, Format format, std::string &error,
                   std::string &notes)
 {
-  std::string target = out;
-  if (out == "-") {
-    char name[] = "/tmp/kdscene-convert-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) {
-      error = std::string("cannot make a temporary file: ") + std::strerror(errno);
-      return false;
-    }
-    close(fd);
-    target = name;
-  }
+  OutputFile output;
+  if (!output.open(out, error))
+    return false;
   int messages[2];
   if (pipe(messages) != 0) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -64,11 +98,14 @@ bool writeGuarded(SoNode *root, const std::string &out, Format format, std::stri
   const pid_t child = fork();
   if (child < 0) {
     error = std::string("cannot start a process: ") + std::strerror(errno);
+    close(messages[0]);
+    close(messages[1]);
     return false;
   }
   if (child == 0) {
     close(messages[0]);
-    const wtivhost::WriteResult written = wtivhost::writeScene(root, format, target);
+    const wtivhost::WriteResult written =
+        wtivhost::writeScene(root, format, output.file(), output.displayName());
     const std::string report = written.error + '\0' + notesOf(written);
     for (size_t at = 0; at < report.size();) {
       const ssize_t n = ::write(messages[1], report.data() + at, report.size() - at);
@@ -92,34 +129,17 @@ bool writeGuarded(SoNode *root, const std::string &out, Format format, std::stri
   const size_t split = report.find('\0');
   error = report.substr(0, split);
   notes = split == std::string::npos ? std::string() : report.substr(split + 1);
-  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   // A write that failed without saying why ended in the writer (a sanitizer reports a crash
   // and exits).
-  const bool crashed = WIFSIGNALED(status) || (!ok && error.empty());
-  if (crashed) {
+  if (WIFSIGNALED(status) || (!ok && error.empty())) {
     error = "Coin's writer crashed on this scene (" +
             std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status))
                                             : "it ended the writing process") +
             "): nothing written";
   }
-  if (out == "-") {
-    if (ok) {
-      FILE *written = std::fopen(target.c_str(), "rb");
-      ok = written != nullptr;
-      while (written &&
-             (n = static_cast<ssize_t>(std::fread(buffer, 1, sizeof buffer, written))) > 0)
-        std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
-      if (written)
-        std::fclose(written);
-      ok = std::fflush(stdout) == 0 && ok;
-      if (!ok && error.empty())
-        error = "error while writing standard output";
-    }
-    std::remove(target.c_str());
-  } else if (crashed) {
-    std::remove(target.c_str());
-  }
-  return ok;
+  // A failed write leaves the output's name as it was (the temporary file goes).
+  return ok && output.commit(error);
 }
 } // namespace
 
@@ -133,12 +153,18 @@ int runConvert(const std::vector<std::string> &args)
   const std::string out = cl.has("-o") ? cl.value("-o") : cl.value("--output");
   if (out.empty())
     return usageError("convert", "missing -o OUT");
-  const int formats = cl.has("--inventor") + cl.has("--vrml") + cl.has("--strict-vrml");
-  if (formats > 1)
-    return usageError("convert", "choose one of --inventor, --vrml, --strict-vrml");
-  const Format format = cl.has("--vrml")          ? Format::Vrml
-                        : cl.has("--strict-vrml") ? Format::StrictVrml
-                                                  : Format::Inventor;
+  std::string flag;
+  for (const char *option : {"--inventor", "--vrml", "--strict-vrml"}) {
+    if (!cl.has(option))
+      continue;
+    if (!flag.empty())
+      return usageError("convert", "choose one of --inventor, --vrml, --strict-vrml");
+    flag = option;
+  }
+  Format format;
+  std::string message;
+  if (!formatOf(out, flag, format, message))
+    return usageError("convert", message);
 
   wtivhost::init();
   // Inventor and VRML 2.0 output write the scene as read: no layout, so no text node builds

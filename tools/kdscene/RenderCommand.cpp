@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "RenderFlags.h"
 #include "SceneInput.h"
 
@@ -28,6 +29,20 @@ bool endsWithPng(const std::string &name)
   return tail == ".png";
 }
 } // namespace
+
+bool writeImage(const wtivhost::RenderResult &image, const std::string &out, std::string &error)
+{
+  // Standard output takes the PNG as it is encoded: no crash can stop it half way.
+  if (out == "-") {
+    error = wtivhost::writePng(image, stdout, "standard output").error;
+    return error.empty();
+  }
+  OutputFile file;
+  if (!file.open(out, error))
+    return false;
+  error = wtivhost::writePng(image, file.file(), out).error;
+  return error.empty() && file.commit(error);
+}
 
 int runRender(const std::vector<std::string> &args)
 {
@@ -62,12 +77,8 @@ int runRender(const std::vector<std::string> &args)
   root->unref();
   printWarnings("render", image.warnings);
   std::string error = image.error;
-  if (image.ok()) {
-    const wtivhost::WriteResult written = out == "-"
-                                              ? wtivhost::writePng(image, stdout, "standard output")
-                                              : wtivhost::writePng(image, out);
-    error = written.error;
-  }
+  if (image.ok())
+    writeImage(image, out, error);
   if (!error.empty()) {
     std::cerr << "kdscene render: " << error << "\n";
     return kSceneError;

@@ -12,7 +12,6 @@
 #include "SceneInput.h"
 
 #include <wtivhost/Init.h>
-#include <wtivhost/Png.h>
 #include <wtivhost/Render.h>
 #include <wtivhost/SceneView.h>
 
@@ -83,9 +82,9 @@ protected:
       std::memcpy(&pixels[row * rowBytes], &raw[(h - 1 - row) * rowBytes], rowBytes);
     for (size_t i = 3; i < pixels.size(); i += 4)
       pixels[i] = 255;
-    const wtivhost::WriteResult written = wtivhost::writePng(image, snapshotPath);
-    if (!written.ok()) {
-      std::cerr << "kdscene view: " << written.error << "\n";
+    std::string error;
+    if (!writeImage(image, snapshotPath, error)) {
+      std::cerr << "kdscene view: " << error << "\n";
       snapshotFailed = true;
     }
     snapshotPath.clear();

@@ -4,12 +4,17 @@
 #include "Commands.h"
 
 #include <wtivhost/WorkThread.h>
+#include <wtivnodes/wtivnodes.h>
+
+#include <Inventor/SoDB.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -29,8 +34,12 @@ std::string usage(const std::string &command)
            "  --json   print the same as one JSON document, numbers at full precision\n";
   if (command == "convert")
     return "usage: kdscene convert FILE -o OUT [--inventor | --vrml | --strict-vrml]\n"
-           "  Reads FILE and writes it to OUT (\"-\" for standard output).\n"
-           "  --inventor     Open Inventor ASCII (the default)\n"
+           "  Reads FILE and writes it to OUT in the format OUT is named for: OUT.iv Open\n"
+           "  Inventor ASCII, OUT.wrl VRML 2.0 (strict with --strict-vrml); \"-\" writes\n"
+           "  standard output, in the format a flag names (Open Inventor without one). A flag\n"
+           "  that contradicts the name, or another name, is a usage error. OUT is replaced\n"
+           "  only by a complete file.\n"
+           "  --inventor     Open Inventor ASCII\n"
            "  --vrml         VRML 2.0 with the library's nodes as they are\n"
            "  --strict-vrml  VRML 2.0 that a plain VRML reader understands; what cannot be\n"
            "                 expressed is left out and listed on standard error\n";
@@ -72,7 +81,9 @@ std::string usage(const std::string &command)
          "  render   render the scene to a PNG without a display\n"
          "  view     show the scene in an examiner viewer\n"
          "\n"
-         "FILE may be \"-\" for standard input. 'kdscene <command> --help' tells more.\n"
+         "FILE may be \"-\" for standard input. An option's value follows it as the next\n"
+         "word or after '=' (--size 800x600, --size=800x600).\n"
+         "'kdscene <command> --help' tells more; 'kdscene --version' prints the version.\n"
          "Exit status: 0 success, 1 the scene could not be read or written, 2 bad usage.\n";
 }
 
@@ -99,6 +110,14 @@ void printWarnings(const std::string &command, const std::vector<std::string> &w
 } // namespace kdscene
 
 namespace {
+// The tool's version is the library's; the versions of the library and of Coin loaded at
+// run time follow it, as a bug report needs them.
+std::string versionText()
+{
+  return std::string("kdscene ") + WTIVNODES_VERSION_STRING + " (libwtivnodes " +
+         wtivnodes::version() + ", " + SoDB::getVersion() + ")\n";
+}
+
 int runCommand(int argc, char **argv)
 {
   if (argc < 2)
@@ -110,9 +129,17 @@ int runCommand(int argc, char **argv)
     std::cout << usage(args.empty() ? "" : args[0]);
     return kOk;
   }
+  if (command == "--version") {
+    std::cout << versionText();
+    return kOk;
+  }
   for (const std::string &a : args) {
     if (a == "--help" || a == "-h") {
       std::cout << usage(command);
+      return kOk;
+    }
+    if (a == "--version") {
+      std::cout << versionText();
       return kOk;
     }
   }
@@ -129,6 +156,21 @@ int runCommand(int argc, char **argv)
 } // namespace
 
 namespace {
+// What a command printed is still in the stream buffers when it returns: a full disk, a
+// closed pipe's reader gone or /dev/full shows only when they are flushed. A command that
+// succeeded fails then, as its output is lost.
+int finishStandardOutput(int status)
+{
+  errno = 0;
+  std::cout.flush();
+  const bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!lost || status != kOk)
+    return status;
+  std::cerr << "kdscene: error while writing standard output"
+            << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  return kSceneError;
+}
+
 const char *const kStackMark = "KDSCENE_MAIN_STACK";
 
 // Qt keeps its widgets, timers and GL contexts to the process's first thread, so the viewer
@@ -174,7 +216,7 @@ int main(int argc, char **argv)
   // When the first thread's stack cannot grow (a hard limit), the viewer runs on the work
   // thread too: Qt complains of timers stopped from another thread, but a deep scene holds.
   if (argc >= 2 && std::strcmp(argv[1], "view") == 0 && growMainStack(argv))
-    return runCommand(argc, argv);
+    return finishStandardOutput(runCommand(argc, argv));
   std::string error;
   const int status = wtivhost::runOnStack(
       wtivhost::kWorkStackBytes, [&] { return runCommand(argc, argv); }, error);
@@ -182,5 +224,5 @@ int main(int argc, char **argv)
     std::cerr << "kdscene: " << error << "\n";
     return kSceneError;
   }
-  return status;
+  return finishStandardOutput(status);
 }

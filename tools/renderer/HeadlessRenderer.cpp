@@ -490,36 +490,48 @@ bool HeadlessRenderer::render(SoNode *scene, int w, int h, const SbColor &backgr
     shared.gl.bindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
   }
-  std::vector<unsigned char> raw(static_cast<size_t>(rw) * rh * 4);
+  // The pixels are read back in bands of whole k x k blocks, each averaged as it comes, so
+  // that the memory of the read-back is that of the image handed out, not of the k x k
+  // times larger framebuffer. GL's first row is the bottom one; the image keeps the top
+  // row first.
+  pixels.resize(static_cast<size_t>(w) * h * 4);
+  const size_t bandBytesMost = size_t(16) << 20;
+  const int bandRows = static_cast<int>(
+      std::max<size_t>(1, std::min<size_t>(h, bandBytesMost / (static_cast<size_t>(rw) * k * 4))));
+  std::vector<unsigned char> band(static_cast<size_t>(rw) * k * bandRows * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  const unsigned blockArea = static_cast<unsigned>(k * k);
+  for (int first = 0; first < h; first += bandRows) {
+    // Output rows [first, first + rows) from the top: GL rows from (h - first - rows) * k up.
+    const int rows = std::min(bandRows, h - first);
+    glReadPixels(0, (h - first - rows) * k, rw, rows * k, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+    for (int r = 0; r < rows; ++r) {
+      const int row = first + r;                                    // from the top of the image
+      const size_t bandRow = static_cast<size_t>(rows - 1 - r) * k; // from the band's bottom
+      unsigned char *out = &pixels[static_cast<size_t>(row) * w * 4];
+      if (k == 1) {
+        std::memcpy(out, &band[bandRow * rw * 4], static_cast<size_t>(w) * 4);
+        continue;
+      }
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+          unsigned sum = 0;
+          for (int j = 0; j < k; ++j)
+            for (int i = 0; i < k; ++i)
+              sum += band[((bandRow + j) * rw + static_cast<size_t>(x) * k + i) * 4 + c];
+          out[static_cast<size_t>(x) * 4 + c] =
+              static_cast<unsigned char>((sum + blockArea / 2) / blockArea);
+        }
+    }
+  }
   const GLenum glError = glGetError();
   shared.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   if (glError != GL_NO_ERROR) {
     char code[32];
     std::snprintf(code, sizeof(code), "0x%04x", static_cast<unsigned>(glError));
     setError(error, std::string("OpenGL error ") + code + " while reading the image back");
+    pixels.clear();
     return false;
-  }
-
-  // GL's first row is the bottom one; the image keeps the top row first.
-  pixels.resize(static_cast<size_t>(w) * h * 4);
-  if (k == 1) {
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    for (int row = 0; row < h; ++row)
-      std::memcpy(&pixels[row * rowBytes], &raw[(h - 1 - row) * rowBytes], rowBytes);
-  } else {
-    const unsigned blockArea = static_cast<unsigned>(k * k);
-    for (int row = 0; row < h; ++row)
-      for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 4; ++c) {
-          unsigned sum = 0;
-          for (int j = 0; j < k; ++j)
-            for (int i = 0; i < k; ++i)
-              sum += raw[((static_cast<size_t>(h - 1 - row) * k + j) * rw + x * k + i) * 4 + c];
-          pixels[(static_cast<size_t>(row) * w + x) * 4 + c] =
-              static_cast<unsigned char>((sum + blockArea / 2) / blockArea);
-        }
   }
   if (shadow.on)
     applyDropShadow(pixels, w, h, background, shadow);
