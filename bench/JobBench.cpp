@@ -17,6 +17,7 @@
 //             (--benchmark_filter=J2_job_memory/ours/16000).
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLText.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -26,7 +27,6 @@
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
 #include <Inventor/sensors/SoSensorManager.h>
-#include <Inventor/SoDB.h>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
