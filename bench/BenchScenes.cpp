@@ -35,6 +35,7 @@ void initToolkit()
     return;
   done = true;
   wtivnodes::init();
+  TextFields::initClass();
 }
 
 std::string label(int i)
@@ -115,23 +116,23 @@ KdTextGraph *makeTextGraph(int i)
   return text;
 }
 
-SoGroup *makeHandBuiltText(int i)
+namespace {
+// The hidden graph a KdTextGraph for label i builds, from plain nodes; `parts`, when not
+// NULL, receives the nodes its connections lead into.
+struct HandBuiltParts {
+  VrmlText *vrmlText;
+  SoFont *font;
+  SoText3 *text3;
+  SoProfileCoordinate2 *coords;
+};
+SoSwitch *makeHandBuiltGraph(int i, VrmlFontStyle *style, HandBuiltParts *parts)
 {
   const SbString line(label(i).c_str());
-
-  // The least a node that owns a hidden graph adds: a plain group around the graph. (The
-  // graph's own branches are separators, so no state leaks from one text to the next.)
-  SoGroup *wrap = new SoGroup;
-
   SoSwitch *typeSwitch = new SoSwitch;
   typeSwitch->whichChild.setValue(textTypeOf(i));
-  wrap->addChild(typeSwitch);
 
   SoSeparator *vrmlBranch = new SoSeparator;
   VrmlText *vrmlText = new VrmlText;
-  VrmlFontStyle *style = new VrmlFontStyle;
-  style->size.setValue(24.0f);
-  style->justify.setValue("MIDDLE");
   vrmlText->fontStyle.setValue(style);
   vrmlText->string.setValue(line);
   vrmlText->length.setValue(0.0f);
@@ -158,7 +159,7 @@ SoGroup *makeHandBuiltText(int i)
   solidBranch->addChild(complexity);
   SoFont *font = new SoFont;
   font->name.setValue("defaultFont");
-  font->size.setValue(24.0f);
+  font->size.setValue(style->size.getValue());
   solidBranch->addChild(font);
   SoText3 *text3 = new SoText3;
   text3->string.setValue(line);
@@ -167,7 +168,61 @@ SoGroup *makeHandBuiltText(int i)
   text3->parts.setValue(SoText3::FRONT);
   solidBranch->addChild(text3);
   typeSwitch->addChild(solidBranch);
+  if (parts)
+    *parts = HandBuiltParts{vrmlText, font, text3, coords};
+  return typeSwitch;
+}
+
+VrmlFontStyle *centredStyle(float size)
+{
+  VrmlFontStyle *style = new VrmlFontStyle;
+  style->size.setValue(size);
+  style->justify.setValue("MIDDLE");
+  return style;
+}
+} // namespace
+
+SoGroup *makeHandBuiltText(int i)
+{
+  // The least a node that owns a hidden graph adds: a plain group around the graph. (The
+  // graph's own branches are separators, so no state leaks from one text to the next.)
+  SoGroup *wrap = new SoGroup;
+  wrap->addChild(makeHandBuiltGraph(i, centredStyle(24.0f), NULL));
   return wrap;
+}
+
+SO_NODE_SOURCE(TextFields);
+
+void TextFields::initClass()
+{
+  SO_NODE_INIT_CLASS(TextFields, SoGroup, "Group");
+}
+
+TextFields::TextFields()
+{
+  SO_NODE_CONSTRUCTOR(TextFields);
+  SO_NODE_ADD_FIELD(string, (""));
+  SO_NODE_ADD_FIELD(fontName, ("defaultFont"));
+  SO_NODE_ADD_FIELD(bevelCoords, (SbVec2f(0.0f, 0.0f)));
+  SO_NODE_ADD_FIELD(fontStyle, (NULL));
+}
+
+TextFields *makeConnectedText(int i, float size)
+{
+  TextFields *fields = new TextFields;
+  fields->string.setValue(label(i).c_str());
+  fields->fontStyle.setValue(centredStyle(size));
+  HandBuiltParts p;
+  fields->addChild(
+      makeHandBuiltGraph(i, static_cast<VrmlFontStyle *>(fields->fontStyle.getValue()), &p));
+  // The five connections a built text node keeps, in its order; the name takes Coin's
+  // string-to-name converter engine.
+  p.vrmlText->string.connectFrom(&fields->string, FALSE, TRUE);
+  p.font->name.connectFrom(&fields->fontName, FALSE, TRUE);
+  p.text3->string.connectFrom(&fields->string, FALSE, TRUE);
+  p.coords->point.connectFrom(&fields->bevelCoords, FALSE, TRUE);
+  p.vrmlText->fontStyle.connectFrom(&fields->fontStyle, FALSE, TRUE);
+  return fields;
 }
 
 SoSeparator *textScene(int n, bool textGraph, bool built)

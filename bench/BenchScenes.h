@@ -2,10 +2,15 @@
 // Scenes for the benchmarks, generated in code: the node library's case and the plain Coin
 // graph that stands for the same work, built side by side at any size.
 
+#include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoMFVec2f.h>
+#include <Inventor/fields/SoSFString.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSubNode.h>
 #include <string>
+#include <vrml/VrmlSFNode.h>
 
 class SoNode;
-class SoGroup;
 class SoSeparator;
 class KdMultiButton;
 class KdTextGraph;
@@ -39,6 +44,29 @@ KdTextGraph *makeTextGraph(int i);
 /// Coin nodes and the VRML node library's Text, under a plain group: the least a node that
 /// owns such a graph adds to its traversal.
 SoGroup *makeHandBuiltText(int i);
+
+/// The four fields a text node's hidden graph is connected from, on a plain group that holds
+/// the graph: the least a node that keeps such a graph in step with its fields adds.
+class TextFields : public SoGroup {
+  SO_NODE_HEADER(TextFields);
+
+public:
+  static void initClass();
+  TextFields();
+  SoMFString string;
+  SoSFString fontName;
+  SoMFVec2f bevelCoords;
+  VrmlSFNode fontStyle;
+
+protected:
+  ~TextFields() override = default;
+};
+
+/// The same graph in a TextFields group, with the five connections a built KdTextGraph
+/// keeps: `string` into the VRML text and the 3D text, `fontName` into the font's name
+/// (through Coin's string-to-name converter), `bevelCoords` into the profile coordinates,
+/// `fontStyle` into the VRML text's. Its font style: of `size`, centred.
+TextFields *makeConnectedText(int i, float size);
 
 /// A separator of n text nodes (built when built is true), or of their hand-built twins.
 SoSeparator *textScene(int n, bool textGraph, bool built);

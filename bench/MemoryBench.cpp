@@ -5,7 +5,9 @@
 //   twin   Coin's VRML Text with its VRML FontStyle
 //   vrml   the VRML node library's Text with its FontStyle (what the hidden graph holds)
 // and, as a goal of its own (P4_built), a built KdTextGraph against the same hidden graph
-// put together by hand from plain nodes (BenchScenes.h).
+// put together by hand from plain nodes with the five connections a built node keeps, the
+// string-to-name one with its converter engine (twin: makeConnectedText), and for
+// comparison the bare graph under a group (bare: makeHandBuiltText).
 // Every node has its own label and a font style of size 24, centred. The time shown is
 // that of making the nodes; the figure that counts is the counter bytes_per_node.
 
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum Kind { Unbuilt, Built, CoinText, LibraryText, HandBuilt };
+enum Kind { Unbuilt, Built, CoinText, LibraryText, HandBuilt, Connected };
 
 SoNode *makeNode(Kind kind, int i)
 {
@@ -55,6 +57,8 @@ SoNode *makeNode(Kind kind, int i)
   }
   case HandBuilt:
     return bench::makeHandBuiltText(i);
+  case Connected:
+    return bench::makeConnectedText(i, 24.0f);
   }
   return NULL;
 }
@@ -110,4 +114,5 @@ WTIV_MEMORY_BENCH("P4_memory", Unbuilt, ours);
 WTIV_MEMORY_BENCH("P4_memory", CoinText, twin);
 WTIV_MEMORY_BENCH("P4_memory", LibraryText, vrml);
 WTIV_MEMORY_BENCH("P4_built", Built, ours);
-WTIV_MEMORY_BENCH("P4_built", HandBuilt, twin);
+WTIV_MEMORY_BENCH("P4_built", Connected, twin);
+WTIV_MEMORY_BENCH("P4_built", HandBuilt, bare);

@@ -1,7 +1,9 @@
 // W2: the strict VRML 2.0 writer against Coin's Inventor writer, on the same laid-out scene
 // of n buttons over text nodes (bench::buttonScene), both written into memory. Ours:
 // VrmlStrictWriter::write (conversion and writing); twin: SoWriteAction in the Inventor
-// format. Goal: ours at most 3 times the twin.
+// format. Goal: ours at most 3 times the twin. Timed in real time: the strict writer works
+// on a thread of its own (with a stack that fits the scene), which the benchmark thread's
+// CPU time would not count.
 
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoWriteAction.h>
@@ -59,8 +61,10 @@ void strictWrite(benchmark::State &state, bool ours)
 BENCHMARK_CAPTURE(strictWrite, ours, true)
     ->Name("W2_strict_vrml/ours")
     ->Arg(1000)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(strictWrite, twin, false)
     ->Name("W2_strict_vrml/twin")
     ->Arg(1000)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

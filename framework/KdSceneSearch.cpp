@@ -4,13 +4,15 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoNode.h>
+#include <memory>
 
 SoNode *KdSceneSearch::firstOfType(SoNode *root, SoType type, SoSearchAction *search)
 {
   if (root == NULL)
     return NULL;
-  SoSearchAction fresh;
-  SoSearchAction &action = search ? *search : fresh;
+  // A fresh action only when the caller keeps none: making one costs more than the search.
+  std::unique_ptr<SoSearchAction> fresh(search ? nullptr : new SoSearchAction);
+  SoSearchAction &action = search ? *search : *fresh;
   action.reset();
   action.setType(type, TRUE);
   action.setInterest(SoSearchAction::FIRST);

@@ -180,7 +180,7 @@ void KdMultiButton::doAction(SoAction *action)
   // measurement that meets the button) the read-time pass is left to serve it: passes
   // nested as deep as the buttons are would need a stack as deep.
   if (this->readPassSlot >= 0 && !kdbutton::PassActions::passRunning())
-    this->reshape();
+    this->reshapeForReadPass();
   if (this->children->getLength() == 0)
     return;
   this->traversing = TRUE;
@@ -350,17 +350,8 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
     notify.push_back(button->enableNotify(FALSE));
     button->unheardChange = FALSE;
   }
-  // The passes' own writes of width and height would each put the button's sensor on the
-  // field into the delay queue, for a pass that changes nothing; Coin inserts each by a scan
-  // of the queue, so a batch of N buttons would cost N^2. The sensors are held off for
-  // their own button's pass.
-  for (KdMultiButton *button : batch) {
-    button->widthSensor->detach();
-    button->heightSensor->detach();
-    button->reshape(); // takes it out of the read-time pass's list too
-    button->widthSensor->attach(&button->width);
-    button->heightSensor->attach(&button->height);
-  }
+  for (KdMultiButton *button : batch)
+    button->reshapeForReadPass(); // takes it out of the read-time pass's list too
   // The changes are heard now, inner buttons first: the notification of each stops at the
   // next button of the batch above it, still held, which is then touched in turn if it
   // changed too.
@@ -373,6 +364,20 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
   }
   for (KdMultiButton *button : batch)
     button->unrefNoDelete();
+}
+
+void KdMultiButton::reshapeForReadPass(void)
+{
+  // A pass that lays the button out for the read (or for a whole scene) writes the size it
+  // computed into `width` and `height`; the own sensors on them would each put the button
+  // into Coin's delay queue for one more pass, which finds the same size and writes nothing.
+  // Coin inserts every delay-queue sensor with a scan of the whole queue, so 2N of them for
+  // N buttons would make the layout of a scene quadratic. The pass writes them unwatched.
+  this->widthSensor->detach();
+  this->heightSensor->detach();
+  this->reshape();
+  this->widthSensor->attach(&this->width);
+  this->heightSensor->attach(&this->height);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 // and the rule that picks a variant for a target ratio.
 
 #include <wtivnodes/KdMultiButton.h>
-#include <wtivnodes/KdSceneSearch.h>
 
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
@@ -30,6 +29,19 @@ SbBool KdMultiButton::takesTransform(const SoNode *graph)
       return FALSE;
   return TRUE;
 }
+
+namespace {
+// A variant's width over its height. Each variant is measured in a state of its own (the
+// action pushes and pops it): a variant that is a Group with a transform at its top does
+// not move the next one.
+float aspectRatioOf(kdbutton::BoxAction &bbox, SoNode *variant)
+{
+  float xmin, ymin, zmin, xmax, ymax, zmax;
+  bbox.measure(variant).getBounds(xmin, ymin, zmin, xmax, ymax, zmax);
+  // Unguarded on purpose: an empty box gives NaN, which the selection rule never picks.
+  return (xmax - xmin) / (ymax - ymin);
+}
+} // namespace
 
 void KdMultiButton::setButtonSwitch(SoSwitch *sw)
 {
@@ -62,14 +74,17 @@ void KdMultiButton::sortChildren(void)
   if (!graph)
     return;
 
-  SoSwitch *sw =
-      static_cast<SoSwitch *>(KdSceneSearch::firstOfType(graph, SoSwitch::getClassTypeId()));
+  // The pass's kept actions serve the two searches and every variant's measurement: an
+  // action made for one apply builds its traversal state anew, which costs more than the
+  // measurement itself.
+  kdbutton::PassActions actions;
+  SoSwitch *sw = static_cast<SoSwitch *>(actions.findFirst(graph, SoSwitch::getClassTypeId()));
   if (!sw)
     return; // nothing changes; the next caller searches again
   this->setButtonSwitch(sw);
 
   SoTransform *xf =
-      static_cast<SoTransform *>(KdSceneSearch::firstOfType(graph, SoTransform::getClassTypeId()));
+      static_cast<SoTransform *>(actions.findFirst(graph, SoTransform::getClassTypeId()));
   if (xf) {
     this->setButtonTransform(xf);
   } else if (takesTransform(graph)) {
@@ -89,7 +104,7 @@ void KdMultiButton::sortChildren(void)
     return; // a later call finds the same switch and transform again
 
   for (int i = 0; i < n; i++)
-    this->aspectRatios.set1Value(i, variantAspectRatio(sw->getChild(i)));
+    this->aspectRatios.set1Value(i, aspectRatioOf(actions.box(), sw->getChild(i)));
   // A table rebuilt for another graph keeps no entries of the old one.
   this->aspectRatios.setNum(n);
   this->childrenSorted = TRUE;
@@ -111,13 +126,8 @@ int KdMultiButton::chooseVariant(float target) const
 
 float KdMultiButton::variantAspectRatio(SoNode *variant)
 {
-  // Each variant is measured in a state of its own: a variant that is a Group with a
-  // transform at its top does not move the next one.
   kdbutton::BoxAction bbox;
-  float xmin, ymin, zmin, xmax, ymax, zmax;
-  bbox.measure(variant).getBounds(xmin, ymin, zmin, xmax, ymax, zmax);
-  // Unguarded on purpose: an empty box gives NaN, which the selection rule never picks.
-  return (xmax - xmin) / (ymax - ymin);
+  return aspectRatioOf(bbox, variant);
 }
 
 void KdMultiButton::aspectFieldChangedCB(KdMultiButton *node, SoSensor *)

@@ -170,6 +170,58 @@ TEST_F(ReadButtons, ManyLaidOutButtonsScheduleAFewSensors)
   }
 }
 
+// A file of buttons whose sizes the layout must still work out: the pass that lays them out
+// for the read, run by the delay queue or by a traversal that comes first, writes every
+// button's width and height, yet puts no sensor into Coin's queues per button (each insert
+// scans the queue: 2N of them made the layout of N buttons quadratic).
+TEST_F(ReadButtons, TheReadTimePassSchedulesNoPassPerButton)
+{
+  const int n = 1000;
+  auto widthOf = [](int i) { return (float)(1 + i % 5); };
+  std::string file = "Separator {\n";
+  for (int i = 0; i < n; i++)
+    file += cell(i, widthOf(i), "");
+  file += "}\n";
+  struct Row {
+    const char *name;
+    std::function<void(SoSeparator *)> layOut;
+  };
+  const std::vector<Row> rows = {
+      {"the delay queue", [](SoSeparator *) { processQueues(); }},
+      {"a traversal before the queue",
+       [](SoSeparator *root) {
+         SoGetBoundingBoxAction bbox(SbViewportRegion(1, 1));
+         bbox.apply(root);
+       }},
+  };
+  for (const Row &row : rows) {
+    Ref<SoSeparator> root(readGraph(file));
+    ASSERT_EQ(root->getNumChildren(), n);
+    QueueChanges changes;
+    row.layOut(root.get());
+    // Coin leaves the sensors a run of the queue schedules for its next run.
+    EXPECT_FALSE(SoDB::getSensorManager()->isDelaySensorPending())
+        << row.name << ": the pass left passes of its own buttons";
+    runUntilIdle();
+    EXPECT_LE(changes.count, 6) << row.name << ": queue changes while " << n
+                                << " buttons were laid out";
+    for (int i = 0; i < n; i++) {
+      KdMultiButton *b = buttonOf(root.get(), i);
+      ASSERT_FLOAT_EQ(b->width.getValue(), widthOf(i)) << row.name << ", button " << i;
+      ASSERT_FLOAT_EQ(b->height.getValue(), 2.0f) << row.name << ", button " << i;
+      ASSERT_EQ(transformOf(b)->scaleFactor.getValue(), SbVec3f(widthOf(i), 2, 2))
+          << row.name << ", button " << i;
+    }
+    // A size the host sets afterwards still starts the button's own pass, from the queue.
+    KdMultiButton *first = buttonOf(root.get(), 0);
+    first->resizePolicy.setValue(resizeConstant);
+    first->width.setValue(7.0f);
+    EXPECT_TRUE(SoDB::getSensorManager()->isDelaySensorPending()) << row.name;
+    runUntilIdle();
+    EXPECT_EQ(transformOf(first)->scaleFactor.getValue()[0], 7.0f) << row.name;
+  }
+}
+
 // Buttons that die before the delay queue runs leave it safely; the others are laid out.
 TEST_F(ReadButtons, AButtonDestroyedBeforeTheQueueRunsIsLeftOut)
 {

@@ -159,6 +159,9 @@ private:
   static void geometryFieldChangedS(void *data, SoSensor *sensor);
   // The class-wide delay-queue sensor's callback: one pass for each button in the list.
   static void readPassS(void *data, SoSensor *sensor);
+  // A pass in place of the read-time pass: its own writes of `width` and `height` schedule
+  // no further pass of the node.
+  void reshapeForReadPass(void);
   // One pass of each button, in order, with the changes heard once at the end, in order.
   static void layOutBatch(const std::vector<KdMultiButton *> &batch);
   // Puts the node in the list of buttons the read-time pass serves (once).
