@@ -30,4 +30,12 @@ private:
   std::string error;
 };
 
+/// The word of `known` nearest to `word` (a slip of the keyboard away: edit distance within
+/// a third of its length, at least 2), or "" when none is that near.
+std::string nearestWord(const std::string &word, const std::vector<std::string> &known);
+
+/// "unknown WHAT WORD", with "(did you mean NEAREST?)" when a known word is near.
+std::string unknownWord(const std::string &what, const std::string &word,
+                        const std::vector<std::string> &known);
+
 } // namespace kdscene

@@ -1,6 +1,7 @@
 // kdscene: check, convert, render and look at scenes that hold libwtivnodes nodes, in the
 // manner of the classic Inventor tools.
 
+#include "CommandLine.h"
 #include "Commands.h"
 
 #include <wtivhost/WorkThread.h>
@@ -8,6 +9,7 @@
 
 #include <Inventor/SoDB.h>
 
+#include <algorithm>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -98,6 +100,7 @@ int usageError(const std::string &command, const std::string &message)
     end = next == std::string::npos ? text.size() : next + 1;
   }
   std::cerr << text.substr(0, end);
+  std::cerr << "Run 'kdscene " << (command.empty() ? "" : command + " ") << "--help' for more.\n";
   return kUsageError;
 }
 
@@ -125,7 +128,13 @@ int runCommand(int argc, char **argv)
   const std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
 
+  const std::vector<std::string> commands = {"layout", "convert", "render", "view"};
+  const auto isCommand = [&commands](const std::string &w) {
+    return std::find(commands.begin(), commands.end(), w) != commands.end();
+  };
   if (command == "--help" || command == "-h" || command == "help") {
+    if (!args.empty() && !isCommand(args[0]))
+      return usageError("", "no help for an " + kdscene::unknownWord("command", args[0], commands));
     std::cout << usage(args.empty() ? "" : args[0]);
     return kOk;
   }
@@ -151,7 +160,9 @@ int runCommand(int argc, char **argv)
     return runRender(args);
   if (command == "view")
     return runView(args);
-  return usageError("", "unknown command '" + command + "'");
+  const std::string near = kdscene::nearestWord(command, commands);
+  return usageError("", "unknown command '" + command + "'" +
+                            (near.empty() ? "" : " (did you mean " + near + "?)"));
 }
 } // namespace
 
