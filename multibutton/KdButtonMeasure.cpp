@@ -14,9 +14,11 @@
 #include <Inventor/lists/SoActionMethodList.h>
 #include <Inventor/lists/SoPathList.h>
 #include <Inventor/misc/SoState.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdSceneSearch.h>
+#include <wtivnodes/KdTextGraph.h>
 
 #include <unordered_set>
 #include <vector>
@@ -166,8 +168,28 @@ private:
     }
     if (node->isOfType(KdMultiButton::getClassTypeId()))
       self->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
+    self->followWhatMeasurementEnters(node);
     (*SoSearchAction::getClassActionMethods())[SoNode::getActionMethodIndex(node->getTypeId())](
         action, node);
+  }
+
+  // A search enters groups alone; a measurement also enters a button's geometry, the
+  // parts of a node kit, an Inline's or a File's children, and shows a text's alternate
+  // image while textType is 2. Each of those is looked into as well (a text's hidden
+  // graph holds no node of the scene but the image).
+  void followWhatMeasurementEnters(SoNode *node)
+  {
+    if (node->isOfType(KdTextGraph::getClassTypeId())) {
+      const KdTextGraph *text = static_cast<const KdTextGraph *>(node);
+      if (text->textType.getValue() == 2)
+        this->todo.push_back(text->alternateImage.getValue());
+      return;
+    }
+    if (node->isOfType(SoGroup::getClassTypeId()))
+      return;
+    const SoChildList *children = node->getChildren();
+    for (int i = 0; children && i < children->getLength(); i++)
+      this->todo.push_back((*children)[i]);
   }
 
   const SoNode *target;

@@ -11,6 +11,7 @@
 #include <Inventor/sensors/SoSensorManager.h>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wtivnodes/KdTextGraph.h>
@@ -260,6 +261,79 @@ TEST_P(ButtonRing, SettlesAroundTheSharedContent)
     EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 7.0f) << "button " << i;
   for (int i = 0; i < n; i++)
     ring[i]->attachTo.setValue(nullptr); // break the cycles
+}
+
+// Rings through what a measurement enters and a search does not: a text's alternate image
+// (shown while textType is 2) and another button's geometry. Each button's content leads,
+// through one of them, to the next button of the ring, and each is measured around the box
+// alone.
+TEST_F(Settling, RingsThroughAlternateImagesAndGeometrySettle)
+{
+  struct Row {
+    const char *through;
+    // The content of ring button i, given the box and the next button of the ring.
+    std::function<SoNode *(SoSeparator *box, KdMultiButton *next)> content;
+  };
+  const std::vector<Row> rows = {
+      {"a text's alternate image",
+       [](SoSeparator *box, KdMultiButton *next) -> SoNode * {
+         KdTextGraph *text = new KdTextGraph;
+         text->textType.setValue(2);
+         text->setFontSize(2); // the box's height, the margins' unit
+         SoSeparator *image = new SoSeparator;
+         image->addChild(box);
+         image->addChild(next);
+         text->alternateImage.setValue(image);
+         return text;
+       }},
+      {"another button's geometry",
+       [](SoSeparator *box, KdMultiButton *next) -> SoNode * {
+         // A fixed-size button beside the box whose geometry also holds the next button.
+         KdMultiButton *holder = new KdMultiButton;
+         holder->resizePolicy.setValue("constant");
+         SoSeparator *graph = buttonGraph();
+         graph->addChild(next);
+         holder->geometry.setValue(graph);
+         SoSeparator *content = new SoSeparator;
+         content->addChild(box);
+         content->addChild(holder);
+         return content;
+       }},
+  };
+  for (const Row &row : rows) {
+    for (int n : {2, 3}) {
+      SCOPED_TRACE(std::string(row.through) + ", " + std::to_string(n) + " buttons");
+      Ref<SoSeparator> box(boxContent());
+      std::vector<CountingButton *> ring;
+      Ref<SoSeparator> holder;
+      for (int i = 0; i < n; i++) {
+        ring.push_back(newButton(0.25f));
+        holder->addChild(ring[i]);
+      }
+      for (int i = 0; i < n; i++)
+        ring[i]->attachTo.setValue(row.content(box.get(), ring[(i + 1) % n]));
+      for (int i = 0; i < n; i++)
+        ring[i]->reshape();
+      EXPECT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+      for (int i = 0; i < n; i++)
+        EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 5.0f) << "button " << i;
+
+      for (CountingButton *b : ring)
+        b->passes = 0;
+      static_cast<SoCube *>(box->getChild(1))->width.setValue(6);
+      const int rounds = runUntilIdle();
+      EXPECT_GE(rounds, 0) << "the delay queue never emptied after an edit";
+      EXPECT_LE(rounds, 3);
+      int passes = 0;
+      for (int i = 0; i < n; i++) {
+        EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 7.0f) << "button " << i;
+        passes += ring[i]->passes;
+      }
+      EXPECT_LE(passes, 4 * n) << "a few passes per button";
+      for (int i = 0; i < n; i++)
+        ring[i]->attachTo.setValue(nullptr); // break the cycles
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonRing, ::testing::Values(2, 3),
