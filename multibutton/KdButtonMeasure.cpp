@@ -139,19 +139,25 @@ public:
 
   bool reaches(const KdMultiButton *button)
   {
+    // Buttons attached to one node (their common parent, say) ask the same question.
+    SoNode *content = button->attachTo.getValue();
+    if (this->leadsBack.count(content))
+      return true;
     this->found = false;
-    this->todo.assign(1, button->attachTo.getValue());
+    this->todo.assign(1, content);
     while (!this->todo.empty() && !this->found) {
-      SoNode *content = this->todo.back();
+      SoNode *next = this->todo.back();
       this->todo.pop_back();
-      if (content)
-        this->apply(content);
+      if (next)
+        this->apply(next);
       this->reset();
     }
     // Nodes visited on the way to the target may lead to it from elsewhere too: they are
     // forgotten, so the next question looks again.
-    if (this->found)
+    if (this->found) {
       this->visited.clear();
+      this->leadsBack.insert(content);
+    }
     return this->found;
   }
 
@@ -194,6 +200,7 @@ private:
 
   const SoNode *target;
   std::unordered_set<const SoNode *> visited;
+  std::unordered_set<const SoNode *> leadsBack; // contents found to lead to the target
   std::vector<SoNode *> todo;
   bool found = false;
 };
