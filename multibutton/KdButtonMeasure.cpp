@@ -172,27 +172,33 @@ private:
       self->setTerminated(TRUE);
       return;
     }
-    if (node->isOfType(KdMultiButton::getClassTypeId()))
-      self->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
     self->followWhatMeasurementEnters(node);
     (*SoSearchAction::getClassActionMethods())[SoNode::getActionMethodIndex(node->getTypeId())](
         action, node);
   }
 
-  // A search enters groups alone; a measurement also enters a button's geometry, the
-  // parts of a node kit, an Inline's or a File's children, and shows a text's alternate
-  // image while textType is 2. Each of those is looked into as well (a text's hidden
-  // graph holds no node of the scene but the image).
+  // A search enters groups alone; a measurement also enters the parts of a node kit, an
+  // Inline's or a File's children, and shows a text's alternate image while textType is 2.
+  // Each of those is looked into as well (a text's hidden graph holds no node of the scene
+  // but the image), and so is a button's content, which its size follows. A button's
+  // geometry is not: following it would cost every pass a walk through every button graph
+  // met on the way (a ring through a button graph is the one this test does not see).
+  // Groups, the most common nodes, are told apart first.
   void followWhatMeasurementEnters(SoNode *node)
   {
-    if (node->isOfType(KdTextGraph::getClassTypeId())) {
+    const SoType type = node->getTypeId();
+    if (type.isDerivedFrom(SoGroup::getClassTypeId()))
+      return;
+    if (type.isDerivedFrom(KdTextGraph::getClassTypeId())) {
       const KdTextGraph *text = static_cast<const KdTextGraph *>(node);
       if (text->textType.getValue() == 2)
         this->todo.push_back(text->alternateImage.getValue());
       return;
     }
-    if (node->isOfType(SoGroup::getClassTypeId()))
+    if (type.isDerivedFrom(KdMultiButton::getClassTypeId())) {
+      this->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
       return;
+    }
     const SoChildList *children = node->getChildren();
     for (int i = 0; children && i < children->getLength(); i++)
       this->todo.push_back((*children)[i]);

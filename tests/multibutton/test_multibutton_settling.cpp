@@ -346,11 +346,10 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
   }
 }
 
-// Rings through what a measurement enters and a search does not: a text's alternate image
-// (shown while textType is 2) and another button's geometry. Each button's content leads,
-// through one of them, to the next button of the ring, and each is measured around the box
-// alone.
-TEST_F(Settling, RingsThroughAlternateImagesAndGeometrySettle)
+// Rings through what a measurement enters and a search does not: a text's alternate image,
+// shown while textType is 2. Each button's content leads through it to the next button of
+// the ring, and each is measured around the box alone.
+TEST_F(Settling, RingsThroughAlternateImagesSettle)
 {
   struct Row {
     const char *through;
@@ -368,19 +367,6 @@ TEST_F(Settling, RingsThroughAlternateImagesAndGeometrySettle)
          image->addChild(next);
          text->alternateImage.setValue(image);
          return text;
-       }},
-      {"another button's geometry",
-       [](SoSeparator *box, KdMultiButton *next) -> SoNode * {
-         // A fixed-size button beside the box whose geometry also holds the next button.
-         KdMultiButton *holder = new KdMultiButton;
-         holder->resizePolicy.setValue("constant");
-         SoSeparator *graph = buttonGraph();
-         graph->addChild(next);
-         holder->geometry.setValue(graph);
-         SoSeparator *content = new SoSeparator;
-         content->addChild(box);
-         content->addChild(holder);
-         return content;
        }},
   };
   for (const Row &row : rows) {
