@@ -14,9 +14,11 @@
 #include <Inventor/lists/SoActionMethodList.h>
 #include <Inventor/lists/SoPathList.h>
 #include <Inventor/misc/SoState.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoInfo.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdSceneSearch.h>
+#include <wtivnodes/KdTextGraph.h>
 
 #include <unordered_set>
 #include <vector>
@@ -137,19 +139,25 @@ public:
 
   bool reaches(const KdMultiButton *button)
   {
+    // Buttons attached to one node (their common parent, say) ask the same question.
+    SoNode *content = button->attachTo.getValue();
+    if (this->leadsBack.count(content))
+      return true;
     this->found = false;
-    this->todo.assign(1, button->attachTo.getValue());
+    this->todo.assign(1, content);
     while (!this->todo.empty() && !this->found) {
-      SoNode *content = this->todo.back();
+      SoNode *next = this->todo.back();
       this->todo.pop_back();
-      if (content)
-        this->apply(content);
+      if (next)
+        this->apply(next);
       this->reset();
     }
     // Nodes visited on the way to the target may lead to it from elsewhere too: they are
     // forgotten, so the next question looks again.
-    if (this->found)
+    if (this->found) {
       this->visited.clear();
+      this->leadsBack.insert(content);
+    }
     return this->found;
   }
 
@@ -164,14 +172,41 @@ private:
       self->setTerminated(TRUE);
       return;
     }
-    if (node->isOfType(KdMultiButton::getClassTypeId()))
-      self->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
+    self->followWhatMeasurementEnters(node);
     (*SoSearchAction::getClassActionMethods())[SoNode::getActionMethodIndex(node->getTypeId())](
         action, node);
   }
 
+  // A search enters groups alone; a measurement also enters the parts of a node kit, an
+  // Inline's or a File's children, and shows a text's alternate image while textType is 2.
+  // Each of those is looked into as well (a text's hidden graph holds no node of the scene
+  // but the image), and so is a button's content, which its size follows. A button's
+  // geometry is not: following it would cost every pass a walk through every button graph
+  // met on the way (a ring through a button graph is the one this test does not see).
+  // Groups, the most common nodes, are told apart first.
+  void followWhatMeasurementEnters(SoNode *node)
+  {
+    const SoType type = node->getTypeId();
+    if (type.isDerivedFrom(SoGroup::getClassTypeId()))
+      return;
+    if (type.isDerivedFrom(KdTextGraph::getClassTypeId())) {
+      const KdTextGraph *text = static_cast<const KdTextGraph *>(node);
+      if (text->textType.getValue() == 2)
+        this->todo.push_back(text->alternateImage.getValue());
+      return;
+    }
+    if (type.isDerivedFrom(KdMultiButton::getClassTypeId())) {
+      this->todo.push_back(static_cast<KdMultiButton *>(node)->attachTo.getValue());
+      return;
+    }
+    const SoChildList *children = node->getChildren();
+    for (int i = 0; children && i < children->getLength(); i++)
+      this->todo.push_back((*children)[i]);
+  }
+
   const SoNode *target;
   std::unordered_set<const SoNode *> visited;
+  std::unordered_set<const SoNode *> leadsBack; // contents found to lead to the target
   std::vector<SoNode *> todo;
   bool found = false;
 };

@@ -252,6 +252,46 @@ SbVec3f anchorOffset(const KdMultiButton::ContentMeasure &content, const Margins
   }
   return (onContent - onButton) + SbVec3f(0.0f, 0.0f, kGap * content.fontSize);
 }
+
+// How often one pass starts again when a host's sensor changed what it works on.
+const int kPassAttempts = 4;
+
+// One reference to a node for as long as a pass uses it.
+class Held {
+public:
+  explicit Held(SoNode *node) : node(node)
+  {
+    if (node)
+      node->ref();
+  }
+  ~Held()
+  {
+    if (this->node)
+      this->node->unref();
+  }
+  Held(const Held &) = delete;
+  Held &operator=(const Held &) = delete;
+  SoNode *get(void) const { return this->node; }
+
+private:
+  SoNode *node;
+};
+
+// The nodes a pass works on: the button graph, the content, the variant switch and the
+// transform, held until the pass ends.
+struct PassInputs {
+  Held geometry, content, variants, transform;
+  PassInputs(SoNode *geometry, SoNode *content, SoNode *variants, SoNode *transform)
+      : geometry(geometry), content(content), variants(variants), transform(transform)
+  {
+  }
+  // Whether the button still holds them.
+  bool are(SoNode *g, SoNode *c, SoNode *v, SoNode *t) const
+  {
+    return g == this->geometry.get() && c == this->content.get() && v == this->variants.get() &&
+           t == this->transform.get();
+  }
+};
 } // namespace
 
 void KdMultiButton::reshape(void)
@@ -327,26 +367,52 @@ SbBool KdMultiButton::measureContent(ContentMeasure &measure)
 
 SbBool KdMultiButton::layout(void)
 {
+  // A write of the pass can run a host's priority-0 sensors (one on `width`, on the
+  // variant switch, on the transform), which may take away or replace what the pass works
+  // on. The pass holds those nodes while it uses them and, when they are no longer what the
+  // button holds, starts again with what it holds now; a host that changed them on every
+  // write would keep the pass going for ever, so it starts again a few times at most.
+  SbBool changed = FALSE;
+  for (int attempt = 0; attempt < kPassAttempts; attempt++)
+    if (this->layoutOnce(changed))
+      break;
+  return changed;
+}
+
+SbBool KdMultiButton::layoutOnce(SbBool &changed)
+{
   // The sensor on `geometry` brings the child list and the table up to a new graph at once;
   // a pass that runs before that sensor does the same here, so that it neither measures nor
   // writes the old graph.
-  SbBool changed = this->updateChildList();
+  if (this->updateChildList())
+    changed = TRUE;
 
   // The variant table, then the early stops (a pass with no content still builds it).
   if (!this->childrenSorted)
     this->sortChildren();
   if (!this->buttonSwitch || this->buttonSwitch->getNumChildren() == 0)
-    return changed;
+    return TRUE;
   if (!this->buttonTransform)
-    return changed;
+    return TRUE;
+  const PassInputs inputs(this->geometry.getValue(), this->attachTo.getValue(), this->buttonSwitch,
+                          this->buttonTransform);
+  const auto current = [&inputs, this] {
+    return this->childrenSorted && inputs.are(this->geometry.getValue(), this->attachTo.getValue(),
+                                              this->buttonSwitch, this->buttonTransform);
+  };
   ContentMeasure content;
   if (!this->measureContent(content))
-    return changed;
+    return TRUE;
+  const Held text(content.text);
 
   const Margins margins(*this, content.fontSize);
   const SbVec2f size = sizeButton(*this, content, margins, changed);
+  if (!current())
+    return FALSE;
   const int variant = this->chooseVariant(size[0] / size[1]);
   showVariant(this->buttonSwitch, variant, changed);
+  if (!current() || variant >= this->buttonSwitch->getNumChildren())
+    return FALSE;
 
   kdbutton::PassActions actions;
   TransformWriter writer(this->buttonTransform);
@@ -355,5 +421,5 @@ SbBool KdMultiButton::layout(void)
   writer.move(anchorOffset(content, margins, placed, anchorOf(content.text)));
   if (writer.finish())
     changed = TRUE;
-  return changed;
+  return current();
 }

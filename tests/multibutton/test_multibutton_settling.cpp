@@ -3,14 +3,17 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoInfo.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wtivnodes/KdTextGraph.h>
@@ -261,6 +264,146 @@ TEST_P(ButtonRing, SettlesAroundTheSharedContent)
     EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 7.0f) << "button " << i;
   for (int i = 0; i < n; i++)
     ring[i]->attachTo.setValue(nullptr); // break the cycles
+}
+
+} // namespace
+
+// A leaf that counts the searches that pass it: the text search and the ring test of a
+// layout pass are searches. (A node type: outside the unnamed namespace, where the
+// toolkit's macros would leave functions unused.)
+class SearchCounter : public SoInfo {
+  SO_NODE_HEADER(SearchCounter);
+
+public:
+  static void initClass()
+  {
+    static bool done = false;
+    if (!done)
+      SO_NODE_INIT_CLASS(SearchCounter, SoInfo, "Info");
+    done = true;
+  }
+  SearchCounter() { SO_NODE_CONSTRUCTOR(SearchCounter); }
+  void search(SoSearchAction *action) override
+  {
+    ++visits;
+    SoInfo::search(action);
+  }
+  static long visits;
+
+private:
+  ~SearchCounter() override = default;
+};
+SO_NODE_SOURCE(SearchCounter);
+long SearchCounter::visits = 0;
+
+namespace {
+
+// Buttons attached to the separator that holds them all: each content holds every button,
+// and each is in a ring with every other. A pass asks once whether the common content leads
+// back, not once for every button it meets: a few searches pass the separator's first
+// child in each pass, whatever the number of buttons.
+TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
+{
+  SearchCounter::initClass();
+  double firstPerPass = 0;
+  for (int n : {10, 50}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> parent;
+    parent->enableNotify(FALSE); // built first, laid out after
+    parent->addChild(new SearchCounter);
+    Ref<SoSeparator> box(boxContent());
+    parent->addChild(box.get());
+    std::vector<CountingButton *> buttons;
+    for (int i = 0; i < n; i++) {
+      buttons.push_back(newButton(0.25f));
+      parent->addChild(buttons[i]);
+      buttons[i]->attachTo.setValue(parent.get());
+    }
+    parent->enableNotify(TRUE);
+    SearchCounter::visits = 0;
+    for (CountingButton *b : buttons) {
+      b->passes = 0;
+      b->reshape();
+      runUntilIdle();
+    }
+    long passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
+      passes += b->passes;
+    }
+    EXPECT_LE(passes, 6 * n);
+    // The searches of a pass do not grow with the number of buttons it meets.
+    const double perPass = double(SearchCounter::visits) / double(passes);
+    std::printf("%d buttons: %ld passes, %.1f searches past the first child a pass\n", n, passes,
+                perPass);
+    EXPECT_LE(perPass, 12.0);
+    if (firstPerPass > 0) {
+      EXPECT_LE(perPass, 1.5 * firstPerPass) << "against " << firstPerPass << " with fewer buttons";
+    }
+    firstPerPass = perPass;
+    parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
+// Rings through what a measurement enters and a search does not: a text's alternate image,
+// shown while textType is 2. Each button's content leads through it to the next button of
+// the ring, and each is measured around the box alone.
+TEST_F(Settling, RingsThroughAlternateImagesSettle)
+{
+  struct Row {
+    const char *through;
+    // The content of ring button i, given the box and the next button of the ring.
+    std::function<SoNode *(SoSeparator *box, KdMultiButton *next)> content;
+  };
+  const std::vector<Row> rows = {
+      {"a text's alternate image",
+       [](SoSeparator *box, KdMultiButton *next) -> SoNode * {
+         KdTextGraph *text = new KdTextGraph;
+         text->textType.setValue(2);
+         text->setFontSize(2); // the box's height, the margins' unit
+         SoSeparator *image = new SoSeparator;
+         image->addChild(box);
+         image->addChild(next);
+         text->alternateImage.setValue(image);
+         return text;
+       }},
+  };
+  for (const Row &row : rows) {
+    for (int n : {2, 3}) {
+      SCOPED_TRACE(std::string(row.through) + ", " + std::to_string(n) + " buttons");
+      Ref<SoSeparator> box(boxContent());
+      std::vector<CountingButton *> ring;
+      Ref<SoSeparator> holder;
+      for (int i = 0; i < n; i++) {
+        ring.push_back(newButton(0.25f));
+        holder->addChild(ring[i]);
+      }
+      for (int i = 0; i < n; i++)
+        ring[i]->attachTo.setValue(row.content(box.get(), ring[(i + 1) % n]));
+      for (int i = 0; i < n; i++)
+        ring[i]->reshape();
+      EXPECT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+      for (int i = 0; i < n; i++)
+        EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 5.0f) << "button " << i;
+
+      for (CountingButton *b : ring)
+        b->passes = 0;
+      static_cast<SoCube *>(box->getChild(1))->width.setValue(6);
+      const int rounds = runUntilIdle();
+      EXPECT_GE(rounds, 0) << "the delay queue never emptied after an edit";
+      EXPECT_LE(rounds, 3);
+      int passes = 0;
+      for (int i = 0; i < n; i++) {
+        EXPECT_FLOAT_EQ(ring[i]->width.getValue(), 7.0f) << "button " << i;
+        passes += ring[i]->passes;
+      }
+      EXPECT_LE(passes, 4 * n) << "a few passes per button";
+      for (int i = 0; i < n; i++)
+        ring[i]->attachTo.setValue(nullptr); // break the cycles
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonRing, ::testing::Values(2, 3),

@@ -15,6 +15,7 @@
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoFieldSensor.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <gtest/gtest.h>
@@ -740,4 +741,100 @@ TEST(Reliability, ButtonInsideItsOwnGeometry)
   button->geometry.setValue(NULL);
   root->unref();
 }
+// --- Host code that runs inside a pass ----------------------------------------------------
+
+// A host's priority-0 sensor runs inside the pass's own write of the field it watches (the
+// pass is called directly, as a host's layout of a scene calls it). Each row's sensor takes
+// away a node the pass is working on; the pass keeps what it uses until it ends, and lays
+// out what the node holds after the change.
+TEST(Reliability, HostSensorsInsideAPass)
+{
+  struct Row {
+    const char *what;
+    // The field the host watches, and what its sensor does.
+    std::function<SoField *(KdMultiButton *, SoSwitch *)> watched;
+    std::function<void(KdMultiButton *)> react;
+    // What the button holds after the pass, and whether its first graph is gone.
+    bool content, geometry, firstGraphGoes;
+  };
+  const auto width = [](KdMultiButton *b, SoSwitch *) -> SoField * { return &b->width; };
+  const auto whichChild = [](KdMultiButton *, SoSwitch *s) -> SoField * { return &s->whichChild; };
+  const auto newGeometry = [](KdMultiButton *b) {
+    SoSeparator *read =
+        readBody("Separator { Transform { } Switch { Cube { width 1 height 1 } } }");
+    b->geometry.setValue(read);
+    read->unref();
+  };
+  const std::vector<Row> rows = {
+      {"width clears attachTo", width, [](KdMultiButton *b) { b->attachTo.setValue(NULL); }, false,
+       true, false},
+      {"width replaces geometry", width, newGeometry, true, true, true},
+      {"whichChild clears geometry", whichChild,
+       [](KdMultiButton *b) { b->geometry.setValue(NULL); }, true, false, true},
+      {"whichChild replaces geometry", whichChild, newGeometry, true, true, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    // The text and the first graph are held by the button's fields alone.
+    SoSeparator *root = readBody(R"(
+      Separator {
+        DEF B KdMultiButton {
+          leftMargin 1 rightMargin 1
+          geometry Separator { Switch { Cube { width 1 height 1 } Cube { width 4 height 1 } } }
+          attachTo KdTextGraph { string "held by the button" fontStyle FontStyle { size 1 } }
+        }
+      })");
+    ASSERT_NE(root, nullptr);
+    drainDelayQueue(16);
+    KdMultiButton *button = named<KdMultiButton>("B");
+    SoSwitch *variants =
+        static_cast<SoSwitch *>(findFirst(button->geometry.getValue(), SoSwitch::getClassTypeId()));
+    DeathWatch text(button->attachTo.getValue()), graph(button->geometry.getValue());
+    // A pass from the read changes nothing more: the host's sensor needs a pass that writes.
+    static_cast<KdTextGraph *>(button->attachTo.getValue())->string.setValue("ok");
+    variants->whichChild.setValue(-1);
+    button->width.setValue(0);
+
+    struct Host {
+      const Row *row;
+      KdMultiButton *button;
+      int runs = 0;
+    } host{&row, button};
+    SoFieldSensor sensor(
+        [](void *data, SoSensor *) {
+          Host *h = static_cast<Host *>(data);
+          if (h->runs++ == 0)
+            h->row->react(h->button);
+        },
+        &host);
+    sensor.setPriority(0);
+    sensor.attach(row.watched(button, variants));
+    button->reshape();
+    sensor.detach();
+    EXPECT_EQ(host.runs > 0, true) << "the host's sensor ran inside the pass";
+    EXPECT_EQ(button->attachTo.getValue() != NULL, row.content);
+    EXPECT_EQ(button->geometry.getValue() != NULL, row.geometry);
+    EXPECT_EQ(text.dead, !row.content) << "the text goes when the pass lets it go";
+    EXPECT_EQ(graph.dead, row.firstGraphGoes);
+    if (row.geometry && row.content) {
+      // The graph the button holds now is laid out around the text: a pass of its own
+      // changes nothing.
+      SoSwitch *now = static_cast<SoSwitch *>(
+          findFirst(button->geometry.getValue(), SoSwitch::getClassTypeId()));
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(now->whichChild.getValue(), 0);
+      const SbBox3f before = boxOf(button);
+      const float w = button->width.getValue();
+      EXPECT_GT(w, 2.0f) << "the text and a margin of 1 on each side";
+      button->reshape();
+      EXPECT_EQ(button->width.getValue(), w);
+      EXPECT_TRUE(sameBox(boxOf(button), before));
+      EXPECT_NEAR(before.getMax()[0] - before.getMin()[0], w, 1e-4f);
+    }
+    EXPECT_EQ(button->getChildren()->getLength(), row.geometry ? 1 : 0);
+    drainDelayQueue(16);
+    root->unref();
+  }
+}
+
 } // namespace

@@ -36,6 +36,7 @@
 #include <vrml/VrmlCountAction.h>
 #include <vrml/VrmlFontStyle.h>
 #include <vrml/VrmlText.h>
+#include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
 #include "FieldCompare.h"
@@ -376,6 +377,44 @@ TEST(Build, AccessorsAndActionsBuildOnceAndGetChildrenDoesNot)
     EXPECT_EQ(CountingTextGraph::builds, 1) << "the graph is never rebuilt";
     EXPECT_EQ((*tg->getChildren())[0], root);
     EXPECT_EQ(tg->getChildren()->getLength(), 1);
+  }
+}
+
+TEST(Build, TheFirstUseLeavesTheNodesNotificationAsItsOwnerLeftIt)
+{
+  // A host holding a node's notification off for a batch edit must not find it on again
+  // after whatever use builds the hidden graph first.
+  struct Row {
+    const char *first;
+    std::function<void(KdTextGraph *)> use;
+  };
+  const std::vector<Row> rows = {
+      {"getFontSize", [](KdTextGraph *t) { t->getFontSize(); }},
+      {"bounding box", [](KdTextGraph *t) { boxOf(t, kViewport); }},
+      {"strict replacement", [](KdTextGraph *t) { t->strictVrmlReplacement(); }},
+      {"a button's pass",
+       [](KdTextGraph *t) {
+         Ref<KdMultiButton> button;
+         SoSeparator *graph = new SoSeparator;
+         SoSwitch *variants = new SoSwitch;
+         variants->addChild(new SoCube);
+         graph->addChild(variants);
+         button->geometry.setValue(graph);
+         button->attachTo.setValue(t);
+         button->reshape();
+         button->attachTo.setValue(nullptr);
+       }},
+  };
+  for (const Row &row : rows) {
+    for (SbBool owner : {FALSE, TRUE}) {
+      SCOPED_TRACE(std::string(row.first) + (owner ? ", notification on" : ", notification off"));
+      Ref<KdTextGraph> tg;
+      tg->string.setValue("batch");
+      tg->enableNotify(owner);
+      row.use(tg.get());
+      ASSERT_EQ(tg->getChildren()->getLength(), 1) << "the graph was built";
+      EXPECT_EQ(tg->isNotifyEnabled(), owner);
+    }
   }
 }
 

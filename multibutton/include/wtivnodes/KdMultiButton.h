@@ -152,6 +152,9 @@ private:
   // The layout pass proper, run with attachedNodeSensor detached and the node's
   // notification held back. Returns whether it changed any output.
   SbBool layout(void);
+  // One attempt at it: FALSE when a host's sensor, run by one of its writes, changed what
+  // it works on (content, graph, switch, transform) and the pass must start again.
+  SbBool layoutOnce(SbBool &changed);
 
   // Sensor trampolines: the toolkit's callback signature, forwarding to the typed callbacks.
   static void fieldChangedS(void *data, SoSensor *sensor);

@@ -124,15 +124,16 @@ protected:
   /// depth) is read as a VrmlFontStyle.
   virtual SbBool readInstance(SoInput *in, unsigned short flags) override;
 
-  /// Builds the hidden graph once, on first need; never rebuilds it.
+  /// Builds the hidden graph once, on first need; never rebuilds it. The node's
+  /// notification is left as its owner left it (a host may hold it off for a batch edit).
   void ensureLocalGraph(void)
   {
     if (this->typeSwitch != NULL)
       return;
-    this->enableNotify(FALSE);
+    const SbBool notifying = this->enableNotify(FALSE);
     this->setupLocalGraph();
     this->children->append(this->typeSwitch);
-    this->enableNotify(TRUE);
+    this->enableNotify(notifying);
   }
 
   /// Runs the update of any of the four sensors that is still pending, so that the hidden
