@@ -78,6 +78,17 @@
 #include "FuzzScene.h"
 
 #include <wtivhost/BraceLexer.h>
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneLayout.h>
+#include <wtivhost/SceneReader.h>
+#include <wtivhost/SceneWriter.h>
+
+#include <bzlib.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include <zlib.h>
 
 #ifdef WTIV_FUZZ_RENDER
 #include "HeadlessRenderer.h"
@@ -141,8 +152,10 @@
 #include <wtivnodes/KdTextGraph.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -172,6 +185,8 @@ const int kDelayRounds = 8;
 // One input in this many is rendered; the size of the image, in pixels each way.
 const unsigned kRenderShare = 4;
 const int kRenderSize = 24;
+// The render harness's image, in pixels each way (one sample).
+const int kSurfaceRenderSize = 16;
 
 void silentError(const SoError *, void *) {}
 
@@ -180,11 +195,20 @@ void silentError(const SoError *, void *) {}
 // messages: the source is then lost).
 bool brokenConnection = false;
 
+// TRUE for a read error after which Coin has lost a connection's source.
+bool losesSource(const std::string &text)
+{
+  for (const char *words : {"premature EOF", "expected field connection token",
+                            "no field or output", "connection will be ignored"}) {
+    if (text.find(words) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 void readError(const SoError *error, void *)
 {
-  const SbString &text = error->getDebugString();
-  if (text.find("premature EOF") >= 0 || text.find("expected field connection token") >= 0 ||
-      text.find("no field or output") >= 0 || text.find("connection will be ignored") >= 0)
+  if (losesSource(error->getDebugString().getString()))
     brokenConnection = true;
 }
 
@@ -764,18 +788,30 @@ void applyEverything(SoSeparator *root, const SceneMap &map, bool rendered, Scen
   processDelayQueue();
 }
 
-// TRUE when Coin reads `text` into a scene and every node named in `usedNames` is still
-// alive when the read ends. Coin's reader keeps no reference to a DEFined node: when a
-// second value of the same field releases it during the read ("geometry DEF G Box { }
-// geometry Sphere { }"), a later USE G reads freed memory.
-bool readsCleanly(const std::string &text, const std::vector<std::string> &usedNames)
+// Reads a text into a scene, referenced once, or NULL.
+using Reader = std::function<SoSeparator *(const std::string &)>;
+
+// Coin's own reader, as SoDB::readAll reads a buffer.
+SoSeparator *readWithCoin(const std::string &text)
 {
   SoInput in;
   in.setBuffer(text.data(), text.size());
   SoSeparator *root = SoDB::readAll(&in);
+  if (root)
+    root->ref();
+  return root;
+}
+
+// TRUE when `read` reads `text` into a scene and every node named in `usedNames` is still
+// alive when the read ends. Coin's reader keeps no reference to a DEFined node: when a
+// second value of the same field releases it during the read ("geometry DEF G Box { }
+// geometry Sphere { }"), a later USE G reads freed memory.
+bool readsCleanly(const std::string &text, const std::vector<std::string> &usedNames,
+                  const Reader &read)
+{
+  SoSeparator *root = read(text);
   if (!root)
     return false;
-  root->ref();
   bool alive = true;
   for (const std::string &name : usedNames) {
     if (SoNode::getByName(SbName(name.c_str())) == NULL)
@@ -1120,7 +1156,12 @@ bool vertexShapeFault(SoNode *root)
   return fault;
 }
 
-void runOne(const std::string &text, bool rendered, SceneStats &stats)
+// What a surface does with a scene read and checked: the scene, and what the walk found.
+using Apply = std::function<void(SoSeparator *, const SceneMap &)>;
+
+// Reads `text` with `read` where Coin's reader survives it, checks the scene for what
+// Coin's nodes do not survive, applies `apply` to what passes, and releases everything.
+void runChecked(const std::string &text, SceneStats &stats, const Reader &read, const Apply &apply)
 {
   // A text that USEs what it DEFines is read only when the same text without those USEs
   // reads and leaves the named nodes alive: otherwise Coin's reader would free the node it
@@ -1132,27 +1173,24 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
     return;
   if (text.find('=') != std::string::npos) {
     // A connection may not parse after its source was read: Coin loses the source. It is
-    // lost too when the read fails later in the node that holds the connection, for a
-    // source that is a field of an engine ("Cube { width = Calculator { }.a" at the end of
-    // the text: the Cube is dropped, and nothing references the engine). The probe read
-    // is not checked for leaks; when Coin reports such a connection, or the read fails,
-    // nothing more is done with the text.
+    // lost too when the read fails later in the node that holds it, for a source that is a
+    // field of an engine ("Cube { width = Calculator { }.a" at the end of the text: the
+    // Cube is dropped, and nothing references the engine). The probe read is not checked
+    // for leaks; when Coin reports such a connection, or the read fails, nothing more is
+    // done with the text.
     LeakChecksOff off;
     brokenConnection = false;
-    const bool clean = readsCleanly(withoutUses.empty() ? text : withoutUses, usedNames);
+    const bool clean = readsCleanly(withoutUses.empty() ? text : withoutUses, usedNames, read);
     if (brokenConnection || !clean)
       return;
-  } else if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames)) {
+  } else if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames, read)) {
     return;
   }
 
-  SoInput in;
-  in.setBuffer(text.data(), text.size());
   brokenConnection = false;
-  SoSeparator *root = SoDB::readAll(&in);
+  SoSeparator *root = read(text);
   if (!root)
     return;
-  root->ref();
   stats.scenesRead++;
 
   SceneMap map;
@@ -1164,7 +1202,7 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
     // passes, which would traverse what the harness steers around.
     stats.scenesSkipped++;
   } else {
-    applyEverything(root, map, rendered, stats);
+    apply(root, map);
     processDelayQueue();
   }
 
@@ -1181,6 +1219,13 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
   processDelayQueue();
 }
 
+void runOne(const std::string &text, bool rendered, SceneStats &stats)
+{
+  runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+    applyEverything(root, map, rendered, stats);
+  });
+}
+
 } // namespace
 
 void init()
@@ -1192,6 +1237,9 @@ void init()
   // Mesa's software rasterizer draws the small images in the calling thread: no worker
   // threads in a process libFuzzer forks and watches.
   setenv("LP_NUM_THREADS", "0", 0);
+  // What the host library reads, writes and renders with (SoDB, SoInteraction, the VRML
+  // node library, the four node classes); the lines below then change nothing.
+  wtivhost::init();
   SoDB::init();
   Vrml::init();
   KdInfo::initClass();
@@ -1270,7 +1318,20 @@ bool topLevelEngine(const std::string &raw)
   return false;
 }
 
-std::string steerReason(const std::string &raw)
+// The words the guards harness lets through: the includes the host library's reader reads
+// through its own guards (Inline, EXTERNPROTO, File), and the field that names a VRML
+// include. The other file readers (textures, scripts, sounds) stay steered around.
+bool readThroughGuards(const std::string &word)
+{
+  for (const char *include : {"File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline",
+                              "EXTERNPROTO", "url"}) {
+    if (word == include)
+      return true;
+  }
+  return false;
+}
+
+std::string steerReasonFor(const std::string &raw, bool includes)
 {
   if (topLevelEngine(raw))
     return "an engine at the top level";
@@ -1286,12 +1347,17 @@ std::string steerReason(const std::string &raw)
       j++;
     const std::string word = raw.substr(i, j - i);
     for (const char *steered : kSteeredWords) {
-      if (word == steered)
+      if (word == steered && !(includes && readThroughGuards(word)))
         return "uses " + word;
     }
     i = j;
   }
   return std::string();
+}
+
+std::string steerReason(const std::string &raw)
+{
+  return steerReasonFor(raw, false);
 }
 
 bool rendererAvailable()
@@ -1322,6 +1388,262 @@ SceneStats runScene(const uint8_t *data, size_t size)
   runOne(text, rendered, stats);
   runOne(std::string("#Inventor V2.1 ascii\n") + text, rendered, stats);
   runOne(std::string("#VRML V2.0 utf8\n") + text, rendered, stats);
+  return stats;
+}
+
+namespace {
+
+// The host library's reading of a text, without its layout: the checks above come first.
+// Read errors after which Coin lost a connection's source are among its warnings.
+SoSeparator *hostScene(wtivhost::ReadResult result)
+{
+  if (!result.ok())
+    return NULL;
+  for (const std::string &warning : result.warnings) {
+    if (losesSource(warning))
+      brokenConnection = true;
+  }
+  return result.root;
+}
+
+wtivhost::ReadOptions withoutLayout()
+{
+  wtivhost::ReadOptions options;
+  options.layOut = false;
+  return options;
+}
+
+SoSeparator *readWithHost(const std::string &text)
+{
+  return hostScene(wtivhost::readSceneText(text, "fuzz input", withoutLayout()));
+}
+
+// The layout a host runs after reading, bounded as the whole-pipeline harness bounds it.
+void layOut(SoSeparator *root, const SceneMap &map, SceneStats &stats)
+{
+  int buttons = 0;
+  for (SoNode *node : map.nodes) {
+    if (node->isOfType(KdMultiButton::getClassTypeId()))
+      buttons++;
+  }
+  if (buttons * map.paths > kMaxLayoutWork)
+    return;
+  wtivhost::layOutScene(root);
+  stats.buttons += buttons;
+}
+
+// What Coin's reader does with a scene the writers wrote: read back through the same
+// checks, when the text holds nothing the harness steers around.
+void readBack(const std::string &written, SceneStats &stats)
+{
+  if (!steerReason(written).empty())
+    return;
+  runChecked(written, stats, readWithCoin, [](SoSeparator *, const SceneMap &) {});
+}
+
+// The included files of the guards harness: an input is split at kFileBreak into files
+// f0 (the scene read), f1, f2, ... in a directory of the process's own, each written plain,
+// gzip- or bzip2-compressed by a hash of its bytes.
+const char kFileBreak[] = "\n%%%\n";
+const size_t kMaxFiles = 16;
+
+const std::string &guardsDirectory()
+{
+  static std::string directory;
+  if (directory.empty()) {
+    char pattern[] = "/tmp/wtiv-fuzz-guards-XXXXXX";
+    if (mkdtemp(pattern) == NULL)
+      abort();
+    directory = pattern;
+    // Each input's files are removed after it; the directory goes with the process.
+    std::atexit([] { rmdir(directory.c_str()); });
+  }
+  return directory;
+}
+
+std::string guardsFile(size_t index)
+{
+  return guardsDirectory() + "/f" + std::to_string(index);
+}
+
+uint32_t hashOf(const std::string &bytes)
+{
+  uint32_t hash = 2166136261u;
+  for (char c : bytes)
+    hash = (hash ^ (unsigned char)c) * 16777619u;
+  return hash;
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+  switch (hashOf(bytes) % 3) {
+  case 1: {
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    if (!bytes.empty())
+      gzwrite(out, bytes.data(), (unsigned)bytes.size());
+    gzclose(out);
+    return;
+  }
+  case 2: {
+    std::vector<char> packed(bytes.size() + bytes.size() / 100 + 601);
+    unsigned length = (unsigned)packed.size();
+    if (BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char *>(bytes.data()),
+                                 (unsigned)bytes.size(), 1, 0, 0) != BZ_OK)
+      abort();
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    std::fwrite(packed.data(), 1, length, out);
+    std::fclose(out);
+    return;
+  }
+  default: {
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    return;
+  }
+  }
+}
+
+SoSeparator *readGuardedFile(const std::string &text)
+{
+  writeFile(guardsFile(0), text);
+  return hostScene(wtivhost::readSceneFile(guardsFile(0), withoutLayout()));
+}
+
+void runGuards(const std::string &text, SceneStats &stats)
+{
+  std::vector<std::string> files;
+  size_t from = 0;
+  while (files.size() + 1 < kMaxFiles) {
+    const size_t at = text.find(kFileBreak, from);
+    if (at == std::string::npos)
+      break;
+    files.push_back(text.substr(from, at - from));
+    from = at + sizeof(kFileBreak) - 1;
+  }
+  files.push_back(text.substr(from));
+  for (size_t i = 1; i < files.size(); i++)
+    writeFile(guardsFile(i), files[i]);
+  runChecked(files[0], stats, readGuardedFile, [](SoSeparator *, const SceneMap &) {});
+  for (size_t i = 0; i < files.size(); i++)
+    unlink(guardsFile(i).c_str());
+}
+
+} // namespace
+
+// TRUE when `text` is UTF-8 throughout (no overlong forms, surrogates or values past
+// U+10FFFF, as JSON readers check).
+static bool validUtf8(const std::string &text)
+{
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = text[i];
+    size_t more = 0;
+    uint32_t value = 0, least = 0;
+    if (c < 0x80) {
+      i++;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      more = 1, value = c & 0x1f, least = 0x80;
+    } else if ((c & 0xf0) == 0xe0) {
+      more = 2, value = c & 0x0f, least = 0x800;
+    } else if ((c & 0xf8) == 0xf0) {
+      more = 3, value = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (more >= text.size() - i)
+      return false;
+    for (size_t k = 1; k <= more; k++) {
+      const unsigned char next = text[i + k];
+      if ((next & 0xc0) != 0x80)
+        return false;
+      value = (value << 6) | (next & 0x3f);
+    }
+    if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+bool surfaceNamed(const std::string &name, Surface &surface)
+{
+  static const std::pair<const char *, Surface> names[] = {
+      {"read", Surface::Read},     {"write", Surface::Write},   {"strict", Surface::Strict},
+      {"render", Surface::Render}, {"guards", Surface::Guards}, {"report", Surface::Report},
+  };
+  for (const auto &entry : names) {
+    if (name == entry.first) {
+      surface = entry.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
+{
+  SceneStats stats;
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  if (!steerReasonFor(text, surface == Surface::Guards).empty())
+    return stats;
+  switch (surface) {
+  case Surface::Read:
+    runChecked(text, stats, readWithHost,
+               [&](SoSeparator *root, const SceneMap &map) { layOut(root, map, stats); });
+    break;
+  case Surface::Write:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
+      for (wtivhost::Format format : {wtivhost::Format::Inventor, wtivhost::Format::Vrml}) {
+        std::string written;
+        if (wtivhost::writeSceneToText(root, format, written).ok())
+          readBack(written, stats);
+      }
+    });
+    break;
+  case Surface::Strict:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      std::string written;
+      wtivhost::writeSceneToText(root, wtivhost::Format::StrictVrml, written);
+    });
+    break;
+  case Surface::Render:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      wtivhost::RenderRequest request;
+      request.width = request.height = kSurfaceRenderSize;
+      request.samples = 1;
+      if (wtivhost::renderScene(root, request).ok())
+        stats.rendered++;
+    });
+    break;
+  case Surface::Guards:
+    runGuards(text, stats);
+    break;
+  case Surface::Report:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      wtivhost::layoutReport(root, wtivhost::ReportFormat::Text);
+      const std::string json = wtivhost::layoutReport(root, wtivhost::ReportFormat::Json).report;
+      // The JSON report must be one JSON document, whatever the scene holds. Not checked yet
+      // for a text that is not UTF-8: the report copies the scene's strings byte for byte,
+      // and JSON holds only UTF-8 (KdTextGraph { string "\xe1" } gives a report no JSON
+      // reader takes).
+      if (validUtf8(text) && nlohmann::json::parse(json, nullptr, false).is_discarded()) {
+        std::fprintf(stderr, "fuzz_report: the JSON report does not parse:\n%s\n", json.c_str());
+        abort();
+      }
+    });
+    break;
+  }
   return stats;
 }
 } // namespace wtivfuzz
