@@ -14,9 +14,11 @@
   - a node USEd inside its own unfinished body ("DEF B Separator { Separator { USE B":
     Coin frees the node it is reading), and a DEFined node USEd after a second value of the
     same field released it ("VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }
-    VRMLShape { geometry USE G }": use after free). A text that USEs what it DEFines is
-    first read with those USEs replaced by empty groups; it is read as given only when that
-    read succeeds and leaves every named node alive;
+    VRMLShape { geometry USE G }": use after free); a field USEd where a node stands, not as a
+    connection's source ("DEF B Separator { Separator { USE B.string } }": SoField::read
+    reads through a bad pointer), is left alone wherever it stands. A text that USEs what it DEFines
+  is first read with those USEs replaced by empty groups; it is read as given only when that read
+  succeeds and leaves every named node alive;
   - a VRML Shape whose appearance is another kind of node ("Shape { appearance Box { } }":
     SoVRMLShape::doAction reads it as an Appearance);
   - an engine at the top level of the file, outside every node ("Counter { }"): SoDB::read
@@ -380,8 +382,16 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
             size_t before = from;
             while (before > 0 && (unsigned char)text[before - 1] <= ' ')
               before--;
-            if (before > 0 && text[before - 1] == '=')
+            if (before > 0 && text[before - 1] == '=') {
               from = before - 1;
+            } else {
+              // A field USEd where a node stands, not as a connection's source: inside the
+              // named node's own body Coin's reader then reads through a bad pointer
+              // ("DEF B Separator { Separator { USE B.string } }", SoField::read). The
+              // text is left alone.
+              ambiguous = true;
+              break;
+            }
             uses.push_back({from, end - from, std::string(end - from, ' ')});
           }
           break;

@@ -254,6 +254,9 @@ TEST(FuzzReplay, ReaderFaultsOfCoinAreNotRead)
       {"DEF B KdMultiButton { attachTo Separator { USE B", 0},
       // "B}" is one name to Coin's Inventor reader and none it knows.
       {"DEF B KdMultiButton { attachTo Separator { USE B USE B} } \377", 0},
+      // A field USEd where a node stands, inside the named node's own body.
+      {"DEF B Separator { Separator { USE B.string } }", 0},
+      {"DEF B KdMultiButton { attachTo Separator { USE B.string KdTextGraph { } } }", 0},
       // A second value of a field frees the node DEFined in the first, USEd after.
       {"Separator { VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }"
        " VRMLShape { geometry USE G } }",
