@@ -119,6 +119,7 @@
 #include <Inventor/elements/SoNormalElement.h>
 #include <Inventor/engines/SoEngine.h>
 #include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/engines/SoNodeEngine.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoMemoryError.h>
 #include <Inventor/errors/SoReadError.h>
@@ -276,6 +277,10 @@ const char *const kSteeredWords[] = {
     // VRML 2.0 file, SoOutput::removeDEFNode), and PROTO interfaces leak their fields.
     "PROTO",
     "EXTERNPROTO",
+    // A node's declaration of its own fields: for a field a built-in node does not have,
+    // Coin's reader reads through a NULL pointer ("Cube { fields [ SFFloat h ] }",
+    // SoFieldData::read).
+    "fields",
     // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
     "Array",
     "SoArray",
@@ -1442,13 +1447,153 @@ void layOut(SoSeparator *root, const SceneMap &map, SceneStats &stats)
   stats.buttons += buttons;
 }
 
+// TRUE for the library's own node classes, whose field values the writers' oracle compares.
+bool ownNode(const SoNode *node)
+{
+  return node->isOfType(KdMultiButton::getClassTypeId()) ||
+         node->isOfType(KdTextGraph::getClassTypeId()) ||
+         node->isOfType(KdInfo::getClassTypeId()) ||
+         node->isOfType(KdBMRenderOptions::getClassTypeId());
+}
+
+// What a write and a read back must keep of a scene, one line each, the nodes in the order
+// writtenNodes() meets them: each node's type (so the counts of each type and what
+// is shared), its name, and for our nodes every field that holds no node, as Coin writes
+// it; then every field connection by its ends.
+// The nodes a writer writes, once each, depth first: children and node fields, but not the
+// hidden children our nodes build for themselves (a text's geometry, a button's transform),
+// which are made again after a read.
+std::vector<SoNode *> writtenNodes(SoNode *root)
+{
+  std::vector<SoNode *> order;
+  std::unordered_set<SoNode *> seen{root};
+  std::vector<SoNode *> stack{root};
+  std::vector<Edge> edges;
+  while (!stack.empty()) {
+    SoNode *node = stack.back();
+    stack.pop_back();
+    order.push_back(node);
+    edgesOf(node, edges);
+    for (size_t e = edges.size(); e-- > 0;) {
+      if (edges[e].kind == EdgeKind::Child && ownNode(node))
+        continue;
+      if (seen.insert(edges[e].to).second)
+        stack.push_back(edges[e].to);
+    }
+  }
+  return order;
+}
+
+std::vector<std::string> signatureOf(SoNode *root)
+{
+  const std::vector<SoNode *> nodes = writtenNodes(root);
+  std::unordered_map<const SoFieldContainer *, size_t> index;
+  // Connections the Inventor writer drops without naming them in lostRoutes, left out here
+  // until it keeps them: from a node outside the file ("Cube { width 1 = Sphere { }.radius
+  // }"), and into the font style of a text node ("KdTextGraph { fontStyle FontStyle { size 1
+  // = Calculator { }.oa } }").
+  std::unordered_set<const SoNode *> styles;
+  for (size_t i = 0; i < nodes.size(); i++) {
+    index[nodes[i]] = i;
+    if (nodes[i]->isOfType(KdTextGraph::getClassTypeId()))
+      styles.insert(static_cast<KdTextGraph *>(nodes[i])->fontStyle.getValue());
+  }
+  auto end = [&](SoFieldContainer *container, const SbName &field) {
+    auto at = index.find(container);
+    const std::string who = at != index.end() ? "#" + std::to_string(at->second)
+                                              : container->getTypeId().getName().getString();
+    return who + "." + field.getString();
+  };
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < nodes.size(); i++) {
+    SoNode *node = nodes[i];
+    std::string line = std::to_string(i) + " " + node->getTypeId().getName().getString();
+    if (node->getName().getLength() > 0)
+      line += std::string(" DEF ") + node->getName().getString();
+    SoFieldList fields;
+    node->getFields(fields);
+    for (int f = 0; f < fields.getLength(); f++) {
+      SoField *field = fields[f];
+      SbName name;
+      node->getFieldName(field, name);
+      // A connected field's own value is not compared: it is the source's once evaluated.
+      // Nor are a button's width and height, which its layout passes set (when they run
+      // depends on the order Coin notifies in, which a read back need not repeat).
+      const bool laidOut =
+          node->isOfType(KdMultiButton::getClassTypeId()) && (name == "width" || name == "height");
+      if (ownNode(node) && !laidOut && !field->isConnected() &&
+          !field->isOfType(SoSFNode::getClassTypeId()) &&
+          !field->isOfType(SoMFNode::getClassTypeId())) {
+        SbString value;
+        field->get(value);
+        line += std::string(" ") + name.getString() + "=" + value.getString();
+      }
+      if (styles.count(node))
+        continue;
+      SoFieldList masters;
+      field->getConnections(masters);
+      for (int m = 0; m < masters.getLength(); m++) {
+        if (masters[m]->getContainer()->isOfType(SoNode::getClassTypeId()) &&
+            !index.count(masters[m]->getContainer()))
+          continue;
+        SbName from;
+        masters[m]->getContainer()->getFieldName(masters[m], from);
+        lines.push_back("connection " + end(masters[m]->getContainer(), from) + " -> " +
+                        end(node, name));
+      }
+      SoEngineOutput *output = NULL;
+      if (field->getConnectedEngine(output) && output) {
+        // An engine's output, or a node engine's (a VRML interpolator's).
+        SbName from;
+        if (output->getContainer())
+          output->getContainer()->getOutputName(output, from);
+        else if (output->getNodeContainer())
+          output->getNodeContainer()->getOutputName(output, from);
+        lines.push_back("connection " + end(output->getFieldContainer(), from) + " -> " +
+                        end(node, name));
+      }
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The scene as written and read back against the scene as read: a difference is a writer
+// that lost or changed what it wrote (a route reversed, a field written with no value).
+void compareWithWritten(const std::vector<std::string> &read, SoSeparator *root, const char *format)
+{
+  // A read of a file whose one top-level node is the separator written may wrap it in a
+  // separator of its own.
+  std::vector<std::string> back = signatureOf(root);
+  if (back != read && root->getNumChildren() == 1 &&
+      root->getChild(0)->isOfType(SoSeparator::getClassTypeId()))
+    back = signatureOf(root->getChild(0));
+  if (back == read)
+    return;
+  std::fprintf(stderr, "fuzz_write: the %s output does not read back as the scene:\n", format);
+  for (const std::string &line : read) {
+    if (!std::binary_search(back.begin(), back.end(), line))
+      std::fprintf(stderr, "  lost:  %s\n", line.c_str());
+  }
+  for (const std::string &line : back) {
+    if (!std::binary_search(read.begin(), read.end(), line))
+      std::fprintf(stderr, "  added: %s\n", line.c_str());
+  }
+  abort();
+}
+
 // What Coin's reader does with a scene the writers wrote: read back through the same
-// checks, when the text holds nothing the harness steers around.
-void readBack(const std::string &written, SceneStats &stats)
+// checks, when the text holds nothing the harness steers around, and compared.
+void readBack(const std::string &written, const std::vector<std::string> &read, const char *format,
+              SceneStats &stats)
 {
   if (!steerReason(written).empty())
     return;
-  runChecked(written, stats, readWithCoin, [](SoSeparator *, const SceneMap &) {});
+  runChecked(written, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
+    processDelayQueue();
+    compareWithWritten(read, root, format);
+  });
 }
 
 // The included files of the guards harness: an input is split at kFileBreak into files
@@ -1612,9 +1757,14 @@ SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
   case Surface::Write:
     runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
       for (wtivhost::Format format : {wtivhost::Format::Inventor, wtivhost::Format::Vrml}) {
+        // Layout passes the read scheduled run first, as they run after the read back.
+        processDelayQueue();
         std::string written;
-        if (wtivhost::writeSceneToText(root, format, written).ok())
-          readBack(written, stats);
+        if (!wtivhost::writeSceneToText(root, format, written).ok())
+          continue;
+        // The scene as it stands after the write, which is what was written.
+        readBack(written, signatureOf(root), format == wtivhost::Format::Vrml ? "VRML" : "Inventor",
+                 stats);
       }
     });
     break;

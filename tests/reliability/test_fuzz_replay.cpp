@@ -146,6 +146,7 @@ TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
       {"Separator { Texture2 { filename \"x.png\" } }", true},
       {"Inline { url \"x.wrl\" }", true},
       {"Array { numElements1 100000 Cube { } }", true},
+      {"Cube { fields [ SFFloat h ] }", true},
       {"Transform { translation 0 0 0 = Calculator { } . oA }", false},
       {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
       {"PROTO A [ ] { PROTO B [ ] { PROTO C [ ] { Group { } } C { } } B { } } A { }", true},
