@@ -1484,7 +1484,11 @@ std::vector<SoNode *> writtenNodes(SoNode *root)
   return order;
 }
 
-std::vector<std::string> signatureOf(SoNode *root)
+// `names`: each node's name ("" for none), in that order. Given from the scene as read, a
+// written scene's names count only where the read one had one (a writer names a node it
+// writes twice or that ends a route), and a name that begins with the name read stands for
+// it: the writers make names legal and unique (TO_, NAME_1).
+std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &names, bool given)
 {
   const std::vector<SoNode *> nodes = writtenNodes(root);
   std::unordered_map<const SoFieldContainer *, size_t> index;
@@ -1508,8 +1512,12 @@ std::vector<std::string> signatureOf(SoNode *root)
   for (size_t i = 0; i < nodes.size(); i++) {
     SoNode *node = nodes[i];
     std::string line = std::to_string(i) + " " + node->getTypeId().getName().getString();
-    if (node->getName().getLength() > 0)
-      line += std::string(" DEF ") + node->getName().getString();
+    const std::string name = node->getName().getString();
+    if (!given)
+      names.push_back(name);
+    const std::string read = i < names.size() ? names[i] : std::string();
+    if (!read.empty())
+      line += " DEF " + (name.compare(0, read.size(), read) == 0 ? read : name);
     SoFieldList fields;
     node->getFields(fields);
     for (int f = 0; f < fields.getLength(); f++) {
@@ -1561,14 +1569,15 @@ std::vector<std::string> signatureOf(SoNode *root)
 
 // The scene as written and read back against the scene as read: a difference is a writer
 // that lost or changed what it wrote (a route reversed, a field written with no value).
-void compareWithWritten(const std::vector<std::string> &read, SoSeparator *root, const char *format)
+void compareWithWritten(const std::vector<std::string> &read, std::vector<std::string> &names,
+                        SoSeparator *root, const char *format)
 {
   // A read of a file whose one top-level node is the separator written may wrap it in a
   // separator of its own.
-  std::vector<std::string> back = signatureOf(root);
+  std::vector<std::string> back = signatureOf(root, names, true);
   if (back != read && root->getNumChildren() == 1 &&
       root->getChild(0)->isOfType(SoSeparator::getClassTypeId()))
-    back = signatureOf(root->getChild(0));
+    back = signatureOf(root->getChild(0), names, true);
   if (back == read)
     return;
   std::fprintf(stderr, "fuzz_write: the %s output does not read back as the scene:\n", format);
@@ -1585,14 +1594,15 @@ void compareWithWritten(const std::vector<std::string> &read, SoSeparator *root,
 
 // What Coin's reader does with a scene the writers wrote: read back through the same
 // checks, when the text holds nothing the harness steers around, and compared.
-void readBack(const std::string &written, const std::vector<std::string> &read, const char *format,
-              SceneStats &stats)
+void readBack(const std::string &written, SoNode *scene, const char *format, SceneStats &stats)
 {
   if (!steerReason(written).empty())
     return;
+  std::vector<std::string> names;
+  const std::vector<std::string> read = signatureOf(scene, names, false);
   runChecked(written, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
     processDelayQueue();
-    compareWithWritten(read, root, format);
+    compareWithWritten(read, names, root, format);
   });
 }
 
@@ -1763,8 +1773,7 @@ SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
         if (!wtivhost::writeSceneToText(root, format, written).ok())
           continue;
         // The scene as it stands after the write, which is what was written.
-        readBack(written, signatureOf(root), format == wtivhost::Format::Vrml ? "VRML" : "Inventor",
-                 stats);
+        readBack(written, root, format == wtivhost::Format::Vrml ? "VRML" : "Inventor", stats);
       }
     });
     break;
