@@ -1495,7 +1495,8 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
   // Connections the Inventor writer drops without naming them in lostRoutes, left out here
   // until it keeps them: from a node outside the file ("Cube { width 1 = Sphere { }.radius
   // }"), and into the font style of a text node ("KdTextGraph { fontStyle FontStyle { size 1
-  // = Calculator { }.oa } }").
+  // = Calculator { }.oa } }"); and a field connected from itself ("DEF G Group { } ROUTE
+  // G.children TO G.children" in a VRML 2.0 file).
   std::unordered_set<const SoNode *> styles;
   for (size_t i = 0; i < nodes.size(); i++) {
     index[nodes[i]] = i;
@@ -1541,8 +1542,9 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
       SoFieldList masters;
       field->getConnections(masters);
       for (int m = 0; m < masters.getLength(); m++) {
-        if (masters[m]->getContainer()->isOfType(SoNode::getClassTypeId()) &&
-            !index.count(masters[m]->getContainer()))
+        if (masters[m] == field ||
+            (masters[m]->getContainer()->isOfType(SoNode::getClassTypeId()) &&
+             !index.count(masters[m]->getContainer())))
           continue;
         SbName from;
         masters[m]->getContainer()->getFieldName(masters[m], from);
