@@ -1695,8 +1695,11 @@ void runGuards(const std::string &text, SceneStats &stats)
     from = at + sizeof(kFileBreak) - 1;
   }
   files.push_back(text.substr(from));
+  // The included files are steered as the main one is: what Coin itself cannot read (a
+  // node's own field declarations among them) is as fatal in a file an Inline names. Such a
+  // file is written empty, so the main file's reference to it still goes through the guards.
   for (size_t i = 1; i < files.size(); i++)
-    writeFile(guardsFile(i), files[i]);
+    writeFile(guardsFile(i), steerReasonFor(files[i], true).empty() ? files[i] : std::string());
   runChecked(files[0], stats, readGuardedFile, [](SoSeparator *, const SceneMap &) {});
   for (size_t i = 0; i < files.size(); i++)
     unlink(guardsFile(i).c_str());
