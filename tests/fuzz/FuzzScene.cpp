@@ -14,9 +14,11 @@
   - a node USEd inside its own unfinished body ("DEF B Separator { Separator { USE B":
     Coin frees the node it is reading), and a DEFined node USEd after a second value of the
     same field released it ("VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }
-    VRMLShape { geometry USE G }": use after free). A text that USEs what it DEFines is
-    first read with those USEs replaced by empty groups; it is read as given only when that
-    read succeeds and leaves every named node alive;
+    VRMLShape { geometry USE G }": use after free); a field USEd where a node stands, not as a
+    connection's source ("DEF B Separator { Separator { USE B.string } }": SoField::read
+    reads through a bad pointer), is left alone wherever it stands. A text that USEs what it DEFines
+  is first read with those USEs replaced by empty groups; it is read as given only when that read
+  succeeds and leaves every named node alive;
   - a VRML Shape whose appearance is another kind of node ("Shape { appearance Box { } }":
     SoVRMLShape::doAction reads it as an Appearance);
   - an engine at the top level of the file, outside every node ("Counter { }"): SoDB::read
@@ -78,6 +80,17 @@
 #include "FuzzScene.h"
 
 #include <wtivhost/BraceLexer.h>
+#include <wtivhost/Init.h>
+#include <wtivhost/LayoutReport.h>
+#include <wtivhost/Render.h>
+#include <wtivhost/SceneLayout.h>
+#include <wtivhost/SceneReader.h>
+#include <wtivhost/SceneWriter.h>
+
+#include <bzlib.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include <zlib.h>
 
 #ifdef WTIV_FUZZ_RENDER
 #include "HeadlessRenderer.h"
@@ -106,6 +119,7 @@
 #include <Inventor/elements/SoNormalElement.h>
 #include <Inventor/engines/SoEngine.h>
 #include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/engines/SoNodeEngine.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoMemoryError.h>
 #include <Inventor/errors/SoReadError.h>
@@ -141,8 +155,10 @@
 #include <wtivnodes/KdTextGraph.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -172,6 +188,8 @@ const int kDelayRounds = 8;
 // One input in this many is rendered; the size of the image, in pixels each way.
 const unsigned kRenderShare = 4;
 const int kRenderSize = 24;
+// The render harness's image, in pixels each way (one sample).
+const int kSurfaceRenderSize = 16;
 
 void silentError(const SoError *, void *) {}
 
@@ -180,11 +198,20 @@ void silentError(const SoError *, void *) {}
 // messages: the source is then lost).
 bool brokenConnection = false;
 
+// TRUE for a read error after which Coin has lost a connection's source.
+bool losesSource(const std::string &text)
+{
+  for (const char *words : {"premature EOF", "expected field connection token",
+                            "no field or output", "connection will be ignored"}) {
+    if (text.find(words) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 void readError(const SoError *error, void *)
 {
-  const SbString &text = error->getDebugString();
-  if (text.find("premature EOF") >= 0 || text.find("expected field connection token") >= 0 ||
-      text.find("no field or output") >= 0 || text.find("connection will be ignored") >= 0)
+  if (losesSource(error->getDebugString().getString()))
     brokenConnection = true;
 }
 
@@ -250,6 +277,10 @@ const char *const kSteeredWords[] = {
     // VRML 2.0 file, SoOutput::removeDEFNode), and PROTO interfaces leak their fields.
     "PROTO",
     "EXTERNPROTO",
+    // A node's declaration of its own fields: for a field a built-in node does not have,
+    // Coin's reader reads through a NULL pointer ("Cube { fields [ SFFloat h ] }",
+    // SoFieldData::read).
+    "fields",
     // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
     "Array",
     "SoArray",
@@ -356,8 +387,16 @@ std::string withoutDefinedUses(const std::string &text, std::vector<std::string>
             size_t before = from;
             while (before > 0 && (unsigned char)text[before - 1] <= ' ')
               before--;
-            if (before > 0 && text[before - 1] == '=')
+            if (before > 0 && text[before - 1] == '=') {
               from = before - 1;
+            } else {
+              // A field USEd where a node stands, not as a connection's source: inside the
+              // named node's own body Coin's reader then reads through a bad pointer
+              // ("DEF B Separator { Separator { USE B.string } }", SoField::read). The
+              // text is left alone.
+              ambiguous = true;
+              break;
+            }
             uses.push_back({from, end - from, std::string(end - from, ' ')});
           }
           break;
@@ -764,18 +803,30 @@ void applyEverything(SoSeparator *root, const SceneMap &map, bool rendered, Scen
   processDelayQueue();
 }
 
-// TRUE when Coin reads `text` into a scene and every node named in `usedNames` is still
-// alive when the read ends. Coin's reader keeps no reference to a DEFined node: when a
-// second value of the same field releases it during the read ("geometry DEF G Box { }
-// geometry Sphere { }"), a later USE G reads freed memory.
-bool readsCleanly(const std::string &text, const std::vector<std::string> &usedNames)
+// Reads a text into a scene, referenced once, or NULL.
+using Reader = std::function<SoSeparator *(const std::string &)>;
+
+// Coin's own reader, as SoDB::readAll reads a buffer.
+SoSeparator *readWithCoin(const std::string &text)
 {
   SoInput in;
   in.setBuffer(text.data(), text.size());
   SoSeparator *root = SoDB::readAll(&in);
+  if (root)
+    root->ref();
+  return root;
+}
+
+// TRUE when `read` reads `text` into a scene and every node named in `usedNames` is still
+// alive when the read ends. Coin's reader keeps no reference to a DEFined node: when a
+// second value of the same field releases it during the read ("geometry DEF G Box { }
+// geometry Sphere { }"), a later USE G reads freed memory.
+bool readsCleanly(const std::string &text, const std::vector<std::string> &usedNames,
+                  const Reader &read)
+{
+  SoSeparator *root = read(text);
   if (!root)
     return false;
-  root->ref();
   bool alive = true;
   for (const std::string &name : usedNames) {
     if (SoNode::getByName(SbName(name.c_str())) == NULL)
@@ -1120,7 +1171,12 @@ bool vertexShapeFault(SoNode *root)
   return fault;
 }
 
-void runOne(const std::string &text, bool rendered, SceneStats &stats)
+// What a surface does with a scene read and checked: the scene, and what the walk found.
+using Apply = std::function<void(SoSeparator *, const SceneMap &)>;
+
+// Reads `text` with `read` where Coin's reader survives it, checks the scene for what
+// Coin's nodes do not survive, applies `apply` to what passes, and releases everything.
+void runChecked(const std::string &text, SceneStats &stats, const Reader &read, const Apply &apply)
 {
   // A text that USEs what it DEFines is read only when the same text without those USEs
   // reads and leaves the named nodes alive: otherwise Coin's reader would free the node it
@@ -1132,27 +1188,24 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
     return;
   if (text.find('=') != std::string::npos) {
     // A connection may not parse after its source was read: Coin loses the source. It is
-    // lost too when the read fails later in the node that holds the connection, for a
-    // source that is a field of an engine ("Cube { width = Calculator { }.a" at the end of
-    // the text: the Cube is dropped, and nothing references the engine). The probe read
-    // is not checked for leaks; when Coin reports such a connection, or the read fails,
-    // nothing more is done with the text.
+    // lost too when the read fails later in the node that holds it, for a source that is a
+    // field of an engine ("Cube { width = Calculator { }.a" at the end of the text: the
+    // Cube is dropped, and nothing references the engine). The probe read is not checked
+    // for leaks; when Coin reports such a connection, or the read fails, nothing more is
+    // done with the text.
     LeakChecksOff off;
     brokenConnection = false;
-    const bool clean = readsCleanly(withoutUses.empty() ? text : withoutUses, usedNames);
+    const bool clean = readsCleanly(withoutUses.empty() ? text : withoutUses, usedNames, read);
     if (brokenConnection || !clean)
       return;
-  } else if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames)) {
+  } else if (!withoutUses.empty() && !readsCleanly(withoutUses, usedNames, read)) {
     return;
   }
 
-  SoInput in;
-  in.setBuffer(text.data(), text.size());
   brokenConnection = false;
-  SoSeparator *root = SoDB::readAll(&in);
+  SoSeparator *root = read(text);
   if (!root)
     return;
-  root->ref();
   stats.scenesRead++;
 
   SceneMap map;
@@ -1164,7 +1217,7 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
     // passes, which would traverse what the harness steers around.
     stats.scenesSkipped++;
   } else {
-    applyEverything(root, map, rendered, stats);
+    apply(root, map);
     processDelayQueue();
   }
 
@@ -1181,6 +1234,13 @@ void runOne(const std::string &text, bool rendered, SceneStats &stats)
   processDelayQueue();
 }
 
+void runOne(const std::string &text, bool rendered, SceneStats &stats)
+{
+  runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+    applyEverything(root, map, rendered, stats);
+  });
+}
+
 } // namespace
 
 void init()
@@ -1192,6 +1252,9 @@ void init()
   // Mesa's software rasterizer draws the small images in the calling thread: no worker
   // threads in a process libFuzzer forks and watches.
   setenv("LP_NUM_THREADS", "0", 0);
+  // What the host library reads, writes and renders with (SoDB, SoInteraction, the VRML
+  // node library, the four node classes); the lines below then change nothing.
+  wtivhost::init();
   SoDB::init();
   Vrml::init();
   KdInfo::initClass();
@@ -1270,7 +1333,20 @@ bool topLevelEngine(const std::string &raw)
   return false;
 }
 
-std::string steerReason(const std::string &raw)
+// The words the guards harness lets through: the includes the host library's reader reads
+// through its own guards (Inline, EXTERNPROTO, File), and the field that names a VRML
+// include. The other file readers (textures, scripts, sounds) stay steered around.
+bool readThroughGuards(const std::string &word)
+{
+  for (const char *include : {"File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline",
+                              "EXTERNPROTO", "url"}) {
+    if (word == include)
+      return true;
+  }
+  return false;
+}
+
+std::string steerReasonFor(const std::string &raw, bool includes)
 {
   if (topLevelEngine(raw))
     return "an engine at the top level";
@@ -1286,12 +1362,17 @@ std::string steerReason(const std::string &raw)
       j++;
     const std::string word = raw.substr(i, j - i);
     for (const char *steered : kSteeredWords) {
-      if (word == steered)
+      if (word == steered && !(includes && readThroughGuards(word)))
         return "uses " + word;
     }
     i = j;
   }
   return std::string();
+}
+
+std::string steerReason(const std::string &raw)
+{
+  return steerReasonFor(raw, false);
 }
 
 bool rendererAvailable()
@@ -1322,6 +1403,421 @@ SceneStats runScene(const uint8_t *data, size_t size)
   runOne(text, rendered, stats);
   runOne(std::string("#Inventor V2.1 ascii\n") + text, rendered, stats);
   runOne(std::string("#VRML V2.0 utf8\n") + text, rendered, stats);
+  return stats;
+}
+
+namespace {
+
+// The host library's reading of a text, without its layout: the checks above come first.
+// Read errors after which Coin lost a connection's source are among its warnings.
+SoSeparator *hostScene(wtivhost::ReadResult result)
+{
+  if (!result.ok())
+    return NULL;
+  for (const std::string &warning : result.warnings) {
+    if (losesSource(warning))
+      brokenConnection = true;
+  }
+  return result.root;
+}
+
+wtivhost::ReadOptions withoutLayout()
+{
+  wtivhost::ReadOptions options;
+  options.layOut = false;
+  return options;
+}
+
+SoSeparator *readWithHost(const std::string &text)
+{
+  return hostScene(wtivhost::readSceneText(text, "fuzz input", withoutLayout()));
+}
+
+// The layout a host runs after reading, bounded as the whole-pipeline harness bounds it.
+void layOut(SoSeparator *root, const SceneMap &map, SceneStats &stats)
+{
+  int buttons = 0;
+  for (SoNode *node : map.nodes) {
+    if (node->isOfType(KdMultiButton::getClassTypeId()))
+      buttons++;
+  }
+  if (buttons * map.paths > kMaxLayoutWork)
+    return;
+  wtivhost::layOutScene(root);
+  stats.buttons += buttons;
+}
+
+// TRUE for the library's own node classes, whose field values the writers' oracle compares.
+bool ownNode(const SoNode *node)
+{
+  return node->isOfType(KdMultiButton::getClassTypeId()) ||
+         node->isOfType(KdTextGraph::getClassTypeId()) ||
+         node->isOfType(KdInfo::getClassTypeId()) ||
+         node->isOfType(KdBMRenderOptions::getClassTypeId());
+}
+
+// What a write and a read back must keep of a scene, one line each, the nodes in the order
+// writtenNodes() meets them: each node's type (so the counts of each type and what
+// is shared), its name, and for our nodes every field that holds no node, as Coin writes
+// it; then every field connection by its ends.
+// The nodes a writer writes, once each, depth first: children and node fields, but not the
+// hidden children our nodes build for themselves (a text's geometry, a button's transform),
+// which are made again after a read.
+std::vector<SoNode *> writtenNodes(SoNode *root)
+{
+  std::vector<SoNode *> order;
+  std::unordered_set<SoNode *> seen{root};
+  std::vector<SoNode *> stack{root};
+  std::vector<Edge> edges;
+  while (!stack.empty()) {
+    SoNode *node = stack.back();
+    stack.pop_back();
+    order.push_back(node);
+    edgesOf(node, edges);
+    for (size_t e = edges.size(); e-- > 0;) {
+      if (edges[e].kind == EdgeKind::Child && ownNode(node))
+        continue;
+      if (seen.insert(edges[e].to).second)
+        stack.push_back(edges[e].to);
+    }
+  }
+  return order;
+}
+
+// `names`: each node's name ("" for none), in that order. Given from the scene as read, a
+// written scene's names count only where the read one had one (a writer names a node it
+// writes twice or that ends a route), and a name that begins with the name read stands for
+// it: the writers make names legal and unique (TO_, NAME_1).
+std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &names, bool given)
+{
+  const std::vector<SoNode *> nodes = writtenNodes(root);
+  std::unordered_map<const SoFieldContainer *, size_t> index;
+  // Connections the Inventor writer drops without naming them in lostRoutes, left out here
+  // until it keeps them: from a node outside the file ("Cube { width 1 = Sphere { }.radius
+  // }"), and into the font style of a text node ("KdTextGraph { fontStyle FontStyle { size 1
+  // = Calculator { }.oa } }"); and a field connected from itself ("DEF G Group { } ROUTE
+  // G.children TO G.children" in a VRML 2.0 file).
+  std::unordered_set<const SoNode *> styles;
+  for (size_t i = 0; i < nodes.size(); i++) {
+    index[nodes[i]] = i;
+    if (nodes[i]->isOfType(KdTextGraph::getClassTypeId()))
+      styles.insert(static_cast<KdTextGraph *>(nodes[i])->fontStyle.getValue());
+  }
+  auto end = [&](SoFieldContainer *container, const SbName &field) {
+    auto at = index.find(container);
+    const std::string who = at != index.end() ? "#" + std::to_string(at->second)
+                                              : container->getTypeId().getName().getString();
+    return who + "." + field.getString();
+  };
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < nodes.size(); i++) {
+    SoNode *node = nodes[i];
+    std::string line = std::to_string(i) + " " + node->getTypeId().getName().getString();
+    const std::string name = node->getName().getString();
+    if (!given)
+      names.push_back(name);
+    const std::string read = i < names.size() ? names[i] : std::string();
+    if (!read.empty())
+      line += " DEF " + (name.compare(0, read.size(), read) == 0 ? read : name);
+    SoFieldList fields;
+    node->getFields(fields);
+    for (int f = 0; f < fields.getLength(); f++) {
+      SoField *field = fields[f];
+      SbName name;
+      node->getFieldName(field, name);
+      // A connected field's own value is not compared: it is the source's once evaluated.
+      // Nor are a button's width and height, which its layout passes set (when they run
+      // depends on the order Coin notifies in, which a read back need not repeat).
+      const bool laidOut =
+          node->isOfType(KdMultiButton::getClassTypeId()) && (name == "width" || name == "height");
+      if (ownNode(node) && !laidOut && !field->isConnected() &&
+          !field->isOfType(SoSFNode::getClassTypeId()) &&
+          !field->isOfType(SoMFNode::getClassTypeId())) {
+        SbString value;
+        field->get(value);
+        line += std::string(" ") + name.getString() + "=" + value.getString();
+      }
+      if (styles.count(node))
+        continue;
+      SoFieldList masters;
+      field->getConnections(masters);
+      for (int m = 0; m < masters.getLength(); m++) {
+        if (masters[m] == field ||
+            (masters[m]->getContainer()->isOfType(SoNode::getClassTypeId()) &&
+             !index.count(masters[m]->getContainer())))
+          continue;
+        SbName from;
+        masters[m]->getContainer()->getFieldName(masters[m], from);
+        lines.push_back("connection " + end(masters[m]->getContainer(), from) + " -> " +
+                        end(node, name));
+      }
+      SoEngineOutput *output = NULL;
+      if (field->getConnectedEngine(output) && output) {
+        // An engine's output, or a node engine's (a VRML interpolator's).
+        SbName from;
+        if (output->getContainer())
+          output->getContainer()->getOutputName(output, from);
+        else if (output->getNodeContainer())
+          output->getNodeContainer()->getOutputName(output, from);
+        lines.push_back("connection " + end(output->getFieldContainer(), from) + " -> " +
+                        end(node, name));
+      }
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The scene as written and read back against the scene as read: a difference is a writer
+// that lost or changed what it wrote (a route reversed, a field written with no value).
+void compareWithWritten(const std::vector<std::string> &read, std::vector<std::string> &names,
+                        SoSeparator *root, const char *format)
+{
+  // A read of a file whose one top-level node is the separator written may wrap it in a
+  // separator of its own.
+  std::vector<std::string> back = signatureOf(root, names, true);
+  if (back != read && root->getNumChildren() == 1 &&
+      root->getChild(0)->isOfType(SoSeparator::getClassTypeId()))
+    back = signatureOf(root->getChild(0), names, true);
+  if (back == read)
+    return;
+  std::fprintf(stderr, "fuzz_write: the %s output does not read back as the scene:\n", format);
+  for (const std::string &line : read) {
+    if (!std::binary_search(back.begin(), back.end(), line))
+      std::fprintf(stderr, "  lost:  %s\n", line.c_str());
+  }
+  for (const std::string &line : back) {
+    if (!std::binary_search(read.begin(), read.end(), line))
+      std::fprintf(stderr, "  added: %s\n", line.c_str());
+  }
+  abort();
+}
+
+// What Coin's reader does with a scene the writers wrote: read back through the same
+// checks, when the text holds nothing the harness steers around, and compared.
+void readBack(const std::string &written, SoNode *scene, const char *format, SceneStats &stats)
+{
+  if (!steerReason(written).empty())
+    return;
+  std::vector<std::string> names;
+  const std::vector<std::string> read = signatureOf(scene, names, false);
+  runChecked(written, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
+    processDelayQueue();
+    compareWithWritten(read, names, root, format);
+  });
+}
+
+// The included files of the guards harness: an input is split at kFileBreak into files
+// f0 (the scene read), f1, f2, ... in a directory of the process's own, each written plain,
+// gzip- or bzip2-compressed by a hash of its bytes.
+const char kFileBreak[] = "\n%%%\n";
+const size_t kMaxFiles = 16;
+
+const std::string &guardsDirectory()
+{
+  static std::string directory;
+  if (directory.empty()) {
+    char pattern[] = "/tmp/wtiv-fuzz-guards-XXXXXX";
+    if (mkdtemp(pattern) == NULL)
+      abort();
+    directory = pattern;
+    // Each input's files are removed after it; the directory goes with the process.
+    std::atexit([] { rmdir(directory.c_str()); });
+  }
+  return directory;
+}
+
+std::string guardsFile(size_t index)
+{
+  return guardsDirectory() + "/f" + std::to_string(index);
+}
+
+uint32_t hashOf(const std::string &bytes)
+{
+  uint32_t hash = 2166136261u;
+  for (char c : bytes)
+    hash = (hash ^ (unsigned char)c) * 16777619u;
+  return hash;
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+  switch (hashOf(bytes) % 3) {
+  case 1: {
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    if (!bytes.empty())
+      gzwrite(out, bytes.data(), (unsigned)bytes.size());
+    gzclose(out);
+    return;
+  }
+  case 2: {
+    std::vector<char> packed(bytes.size() + bytes.size() / 100 + 601);
+    unsigned length = (unsigned)packed.size();
+    if (BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char *>(bytes.data()),
+                                 (unsigned)bytes.size(), 1, 0, 0) != BZ_OK)
+      abort();
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    std::fwrite(packed.data(), 1, length, out);
+    std::fclose(out);
+    return;
+  }
+  default: {
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == NULL)
+      abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    return;
+  }
+  }
+}
+
+SoSeparator *readGuardedFile(const std::string &text)
+{
+  writeFile(guardsFile(0), text);
+  return hostScene(wtivhost::readSceneFile(guardsFile(0), withoutLayout()));
+}
+
+void runGuards(const std::string &text, SceneStats &stats)
+{
+  std::vector<std::string> files;
+  size_t from = 0;
+  while (files.size() + 1 < kMaxFiles) {
+    const size_t at = text.find(kFileBreak, from);
+    if (at == std::string::npos)
+      break;
+    files.push_back(text.substr(from, at - from));
+    from = at + sizeof(kFileBreak) - 1;
+  }
+  files.push_back(text.substr(from));
+  // The included files are steered as the main one is: what Coin itself cannot read (a
+  // node's own field declarations among them) is as fatal in a file an Inline names. Such a
+  // file is written empty, so the main file's reference to it still goes through the guards.
+  for (size_t i = 1; i < files.size(); i++)
+    writeFile(guardsFile(i), steerReasonFor(files[i], true).empty() ? files[i] : std::string());
+  runChecked(files[0], stats, readGuardedFile, [](SoSeparator *, const SceneMap &) {});
+  for (size_t i = 0; i < files.size(); i++)
+    unlink(guardsFile(i).c_str());
+}
+
+} // namespace
+
+// TRUE when `text` is UTF-8 throughout (no overlong forms, surrogates or values past
+// U+10FFFF, as JSON readers check).
+static bool validUtf8(const std::string &text)
+{
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = text[i];
+    size_t more = 0;
+    uint32_t value = 0, least = 0;
+    if (c < 0x80) {
+      i++;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      more = 1, value = c & 0x1f, least = 0x80;
+    } else if ((c & 0xf0) == 0xe0) {
+      more = 2, value = c & 0x0f, least = 0x800;
+    } else if ((c & 0xf8) == 0xf0) {
+      more = 3, value = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (more >= text.size() - i)
+      return false;
+    for (size_t k = 1; k <= more; k++) {
+      const unsigned char next = text[i + k];
+      if ((next & 0xc0) != 0x80)
+        return false;
+      value = (value << 6) | (next & 0x3f);
+    }
+    if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+bool surfaceNamed(const std::string &name, Surface &surface)
+{
+  static const std::pair<const char *, Surface> names[] = {
+      {"read", Surface::Read},     {"write", Surface::Write},   {"strict", Surface::Strict},
+      {"render", Surface::Render}, {"guards", Surface::Guards}, {"report", Surface::Report},
+  };
+  for (const auto &entry : names) {
+    if (name == entry.first) {
+      surface = entry.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
+{
+  SceneStats stats;
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  if (!steerReasonFor(text, surface == Surface::Guards).empty())
+    return stats;
+  switch (surface) {
+  case Surface::Read:
+    runChecked(text, stats, readWithHost,
+               [&](SoSeparator *root, const SceneMap &map) { layOut(root, map, stats); });
+    break;
+  case Surface::Write:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
+      for (wtivhost::Format format : {wtivhost::Format::Inventor, wtivhost::Format::Vrml}) {
+        // Layout passes the read scheduled run first, as they run after the read back.
+        processDelayQueue();
+        std::string written;
+        if (!wtivhost::writeSceneToText(root, format, written).ok())
+          continue;
+        // The scene as it stands after the write, which is what was written.
+        readBack(written, root, format == wtivhost::Format::Vrml ? "VRML" : "Inventor", stats);
+      }
+    });
+    break;
+  case Surface::Strict:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      std::string written;
+      wtivhost::writeSceneToText(root, wtivhost::Format::StrictVrml, written);
+    });
+    break;
+  case Surface::Render:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      wtivhost::RenderRequest request;
+      request.width = request.height = kSurfaceRenderSize;
+      request.samples = 1;
+      if (wtivhost::renderScene(root, request).ok())
+        stats.rendered++;
+    });
+    break;
+  case Surface::Guards:
+    runGuards(text, stats);
+    break;
+  case Surface::Report:
+    runChecked(text, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &map) {
+      layOut(root, map, stats);
+      wtivhost::layoutReport(root, wtivhost::ReportFormat::Text);
+      const std::string json = wtivhost::layoutReport(root, wtivhost::ReportFormat::Json).report;
+      // The JSON report must be one JSON document, whatever the scene holds. Not checked yet
+      // for a text that is not UTF-8: the report copies the scene's strings byte for byte,
+      // and JSON holds only UTF-8 (KdTextGraph { string "\xe1" } gives a report no JSON
+      // reader takes).
+      if (validUtf8(text) && nlohmann::json::parse(json, nullptr, false).is_discarded()) {
+        std::fprintf(stderr, "fuzz_report: the JSON report does not parse:\n%s\n", json.c_str());
+        abort();
+      }
+    });
+    break;
+  }
   return stats;
 }
 } // namespace wtivfuzz

@@ -27,6 +27,27 @@ struct SceneStats {
 /// queue and releases everything.
 SceneStats runScene(const uint8_t *data, size_t size);
 
+/// The surfaces a harness of its own runs one input through, each once, as given:
+/// - Read: the host library's reader (readSceneText, its guards and graph check), then the
+///   layout (layOutScene);
+/// - Write: the Inventor and VRML writers (writeSceneToText), each output read back;
+/// - Strict: the layout, then the strict VRML writer;
+/// - Render: the layout, then a 16 x 16 render of one sample (renderScene);
+/// - Guards: the reader's guards alone: the input split at "\n%%%\n" into files f0, f1, ...
+///   in a directory of the process's own (each plain, gzip or bzip2 by a hash of its bytes),
+///   f0 read with readSceneFile, its Inline, EXTERNPROTO and File nodes naming the others;
+/// - Report: the layout, then the layout report as text and as JSON (which must parse).
+/// Each reads with the same steering and applies its work only where the same shape
+/// checks pass as in runScene().
+enum class Surface { Read, Write, Strict, Render, Guards, Report };
+
+/// The surface of a harness name ("read", "write", "strict", "render", "guards",
+/// "report"); FALSE for another name.
+bool surfaceNamed(const std::string &name, Surface &surface);
+
+/// Runs one input through one surface.
+SceneStats runSurface(Surface surface, const uint8_t *data, size_t size);
+
 /// TRUE for the share of inputs whose scenes are also rendered (by a hash of the bytes).
 bool rendersInput(const uint8_t *data, size_t size);
 

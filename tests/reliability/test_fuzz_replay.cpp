@@ -74,6 +74,66 @@ TEST(FuzzReplay, CorpusAndRegressionsRunClean)
   EXPECT_GT(texts, 20);
 }
 
+// Every surface harness over the same seeds (and the guards harness over its own, several
+// files an input): each reads the scenes and does its work on them without a fault.
+TEST(FuzzReplay, EverySurfaceRunsTheSeedsClean)
+{
+  wtivfuzz::init();
+  struct Row {
+    const char *name;
+    bool laysOut;
+  };
+  const Row rows[] = {{"read", true},   {"write", false},  {"strict", true},
+                      {"render", true}, {"guards", false}, {"report", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    wtivfuzz::Surface surface;
+    ASSERT_TRUE(wtivfuzz::surfaceNamed(row.name, surface));
+    int scenes = 0, buttons = 0, rendered = 0;
+    for (const char *dir : {"tests/fuzz/corpus", "tests/fuzz/corpus-guards",
+                            "tests/fuzz/regressions", "examples", "tests/data"}) {
+      for (const std::string &file : filesIn(std::string(WTIV_SOURCE_DIR) + "/" + dir)) {
+        SCOPED_TRACE(file);
+        const std::string text = contents(file);
+        const wtivfuzz::SceneStats stats = wtivfuzz::runSurface(
+            surface, reinterpret_cast<const uint8_t *>(text.data()), text.size());
+        scenes += stats.scenesRead;
+        buttons += stats.buttons;
+        rendered += stats.rendered;
+      }
+    }
+    EXPECT_GT(scenes, 20);
+    if (row.laysOut) {
+      EXPECT_GT(buttons, 10);
+    } else {
+      EXPECT_EQ(buttons, 0);
+    }
+    if (surface == wtivfuzz::Surface::Render && wtivfuzz::rendererAvailable()) {
+      EXPECT_GT(rendered, 20);
+    }
+  }
+  wtivfuzz::Surface surface;
+  EXPECT_FALSE(wtivfuzz::surfaceNamed("scene", surface));
+}
+
+// The guards harness reads the files its input names through the host library's guards;
+// the other surfaces steer around every include.
+TEST(FuzzReplay, GuardsHarnessReadsIncludedFiles)
+{
+  wtivfuzz::init();
+  const std::string text = "#Inventor V2.1 ascii\nSeparator { File { name \"f1\" } }"
+                           "\n%%%\n#Inventor V2.1 ascii\nSeparator { DEF Inside Cube { } }\n";
+  const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+  const wtivfuzz::SceneStats guarded =
+      wtivfuzz::runSurface(wtivfuzz::Surface::Guards, bytes, text.size());
+  EXPECT_EQ(guarded.scenesRead, 1);
+  EXPECT_EQ(guarded.scenesSkipped, 0);
+  EXPECT_EQ(SoNode::getByName(SbName("Inside")), nullptr) << "the included scene outlived the run";
+  const wtivfuzz::SceneStats read =
+      wtivfuzz::runSurface(wtivfuzz::Surface::Read, bytes, text.size());
+  EXPECT_EQ(read.scenesRead, 0);
+}
+
 // The constructs the harness steers around are the ones it names, as whole words.
 TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
 {
@@ -86,6 +146,7 @@ TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
       {"Separator { Texture2 { filename \"x.png\" } }", true},
       {"Inline { url \"x.wrl\" }", true},
       {"Array { numElements1 100000 Cube { } }", true},
+      {"Cube { fields [ SFFloat h ] }", true},
       {"Transform { translation 0 0 0 = Calculator { } . oA }", false},
       {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
       {"PROTO A [ ] { PROTO B [ ] { PROTO C [ ] { Group { } } C { } } B { } } A { }", true},
@@ -194,6 +255,9 @@ TEST(FuzzReplay, ReaderFaultsOfCoinAreNotRead)
       {"DEF B KdMultiButton { attachTo Separator { USE B", 0},
       // "B}" is one name to Coin's Inventor reader and none it knows.
       {"DEF B KdMultiButton { attachTo Separator { USE B USE B} } \377", 0},
+      // A field USEd where a node stands, inside the named node's own body.
+      {"DEF B Separator { Separator { USE B.string } }", 0},
+      {"DEF B KdMultiButton { attachTo Separator { USE B.string KdTextGraph { } } }", 0},
       // A second value of a field frees the node DEFined in the first, USEd after.
       {"Separator { VRMLShape { geometry DEF G VRMLBox { } geometry VRMLSphere { } }"
        " VRMLShape { geometry USE G } }",
