@@ -536,3 +536,190 @@ TEST_F(VrmlTextTest, PickedAsTheGeometryOfAVrmlShape)
   EXPECT_EQ(full->getNode(3), t);
   root->unref();
 }
+
+namespace {
+// The box of the triangles Coin's own VRML Text generates for the node's lines, length and
+// the font style the node hands its private text (a copy of it, so nothing is shared).
+SbBox3f trianglesOf(VrmlText *node)
+{
+  SoVRMLText *t = new SoVRMLText;
+  t->ref();
+  t->string = node->string;
+  t->length = node->length;
+  SoNode *given = privateText(node)->fontStyle.getValue();
+  t->fontStyle = given ? given->copy() : nullptr;
+  SbBox3f b;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
+  if (t->string.getNum() > 0)
+    cba.apply(t);
+  t->unref();
+  return b;
+}
+
+::testing::AssertionResult identicalBox(const SbBox3f &a, const SbBox3f &b)
+{
+  if (a.isEmpty() && b.isEmpty())
+    return ::testing::AssertionSuccess();
+  if (a.isEmpty() != b.isEmpty() || a.getMin() != b.getMin() || a.getMax() != b.getMax())
+    return ::testing::AssertionFailure() << boxText(a) << " vs " << boxText(b);
+  return ::testing::AssertionSuccess();
+}
+
+// Lines with what changes ink and placement: descenders, accents, an empty line, spaces only.
+const char *kLines[] = {
+    "First line", "\xc3\x84gypten caf\xc3\xa9", "", "   ", "gjpqy", "Middle of it", "last"};
+const int kNumLines = sizeof(kLines) / sizeof(kLines[0]);
+
+VrmlText *textOfLines(VrmlFontStyle *fs)
+{
+  VrmlText *t = new VrmlText;
+  t->ref();
+  t->string.setValues(0, kNumLines, kLines);
+  t->fontStyle = fs;
+  return t;
+}
+} // namespace
+
+// After each edit the kept ink gives the box a fresh node gives for the same text, which is
+// the box of every triangle Coin's text generates for it; and only the lines the edit
+// changed are measured again.
+TEST_F(VrmlTextTest, InkOfEachLineIsKeptAndOnlyChangedLinesAreMeasuredAgain)
+{
+  const int ALL = -1; // every line of the edited text
+  struct Row {
+    const char *name;
+    std::function<void(VrmlText *, VrmlFontStyle *)> edit;
+    int measured;
+  };
+  const float lengths[] = {0.0f, 12.0f};
+  const Row rows[] = {
+      {"nothing", [](VrmlText *, VrmlFontStyle *) {}, 0},
+      {"change a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(4, "changed"); }, 1},
+      {"change a line to its own text",
+       [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(4, "gjpqy"); }, 0},
+      {"empty a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(0, ""); }, 1},
+      {"insert a line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.insertSpace(2, 1);
+         t->string.set1Value(2, "inserted");
+       },
+       1},
+      {"insert a first line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.insertSpace(0, 1);
+         t->string.set1Value(0, "Top");
+       },
+       1},
+      {"append a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(kNumLines, "end"); },
+       1},
+      {"delete a line", [](VrmlText *t, VrmlFontStyle *) { t->string.deleteValues(4, 1); }, 0},
+      {"delete the first line", [](VrmlText *t, VrmlFontStyle *) { t->string.deleteValues(0, 1); },
+       0},
+      {"delete every line", [](VrmlText *t, VrmlFontStyle *) { t->string.setNum(0); }, 0},
+      {"swap two lines",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.set1Value(1, kLines[5]);
+         t->string.set1Value(5, kLines[1]);
+       },
+       2},
+      {"change the second and the last line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         const char *two[] = {"second", "other last"};
+         t->string.set1Value(1, two[0]);
+         t->string.set1Value(kNumLines - 1, two[1]);
+       },
+       2},
+      {"set every line anew, three of them different",
+       [](VrmlText *t, VrmlFontStyle *) {
+         const char *lines[kNumLines];
+         for (int i = 0; i < kNumLines; ++i)
+           lines[i] = kLines[i];
+         lines[0] = "new first";
+         lines[3] = "gg";
+         lines[5] = "Middle";
+         t->string.setValues(0, kNumLines, lines);
+       },
+       3},
+      {"justify MIDDLE", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.setValue("MIDDLE"); },
+       ALL},
+      {"justify END", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.setValue("END"); }, ALL},
+      {"minor justify MIDDLE",
+       [](VrmlText *, VrmlFontStyle *fs) { fs->justify.set1Value(1, "MIDDLE"); }, 0},
+      {"minor justify END", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.set1Value(1, "END"); },
+       0},
+      {"size", [](VrmlText *, VrmlFontStyle *fs) { fs->size = 5.0f; }, ALL},
+      {"spacing", [](VrmlText *, VrmlFontStyle *fs) { fs->spacing = 0.75f; }, 0},
+      {"bottom to top", [](VrmlText *, VrmlFontStyle *fs) { fs->topToBottom = FALSE; }, 0},
+      {"right to left", [](VrmlText *, VrmlFontStyle *fs) { fs->leftToRight = FALSE; }, ALL},
+      {"family", [](VrmlText *, VrmlFontStyle *fs) { fs->family.setValue("SANS"); }, ALL},
+      {"empty family (a private copy)", [](VrmlText *, VrmlFontStyle *fs) { fs->family.setNum(0); },
+       0},
+      {"no font style", [](VrmlText *t, VrmlFontStyle *) { t->fontStyle = NULL; }, ALL},
+      {"length of one line",
+       [&lengths](VrmlText *t, VrmlFontStyle *) { t->length.setValues(0, 2, lengths); }, 1},
+      {"vertical text, measured whole",
+       [](VrmlText *, VrmlFontStyle *fs) { fs->horizontal = FALSE; }, ALL},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlFontStyle *fs = vrmlStyle(2.0f);
+    fs->spacing = 1.5f;
+    VrmlText *t = textOfLines(fs);
+    const unsigned long before = VrmlText::getLinesMeasured();
+    measure(t);
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines);
+
+    r.edit(t, fs);
+    const unsigned long edited = VrmlText::getLinesMeasured();
+    const SbBox3f box = measure(t);
+    const int expected = r.measured == ALL ? t->string.getNum() : r.measured;
+    EXPECT_EQ(VrmlText::getLinesMeasured() - edited, (unsigned long)expected);
+
+    VrmlText *fresh = new VrmlText;
+    fresh->ref();
+    fresh->string = t->string;
+    fresh->length = t->length;
+    fresh->fontStyle = t->fontStyle.getValue() ? t->fontStyle.getValue()->copy() : nullptr;
+    EXPECT_TRUE(identicalBox(box, measure(fresh)));
+    EXPECT_TRUE(identicalBox(box, trianglesOf(t)));
+    EXPECT_EQ(box.isEmpty(), t->string.getNum() == 0);
+    fresh->unref();
+    t->unref();
+  }
+}
+
+// The composed box is the box of the whole text's triangles for every placement of lines.
+TEST_F(VrmlTextTest, LinesArePlacedAsCoinsTextPlacesThem)
+{
+  struct Row {
+    const char *name;
+    float size, spacing;
+    std::initializer_list<const char *> justify;
+    SbBool topToBottom, leftToRight;
+  };
+  const Row rows[] = {
+      {"BEGIN", 1.0f, 1.0f, {"BEGIN"}, TRUE, TRUE},
+      {"MIDDLE, size 24", 24.0f, 1.0f, {"MIDDLE"}, TRUE, TRUE},
+      {"END, spacing 2.5", 3.0f, 2.5f, {"END"}, TRUE, TRUE},
+      {"FIRST MIDDLE", 0.5f, 1.25f, {"FIRST", "MIDDLE"}, TRUE, TRUE},
+      {"END END, bottom to top", 7.0f, 0.3f, {"END", "END"}, FALSE, TRUE},
+      {"unknown words", 2.0f, 1.0f, {"LEFT", "CENTER"}, TRUE, TRUE},
+      {"right to left, MIDDLE", 2.0f, 1.1f, {"MIDDLE", "BEGIN"}, TRUE, FALSE},
+      {"spacing 0", 1.0f, 0.0f, {"BEGIN"}, TRUE, TRUE},
+      {"negative spacing", 1.0f, -1.0f, {"BEGIN"}, TRUE, TRUE},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlFontStyle *fs = vrmlStyle(r.size);
+    fs->spacing = r.spacing;
+    fs->justify.setValues(0, (int)r.justify.size(), const_cast<const char **>(r.justify.begin()));
+    fs->topToBottom = r.topToBottom;
+    fs->leftToRight = r.leftToRight;
+    VrmlText *t = textOfLines(fs);
+    const float lengths[] = {0.0f, 20.0f, 3.0f};
+    t->length.setValues(0, 3, lengths);
+    EXPECT_TRUE(identicalBox(measure(t), trianglesOf(t)));
+    t->unref();
+  }
+}
