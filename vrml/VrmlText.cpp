@@ -74,6 +74,8 @@
 #include <Inventor/sensors/SoFieldSensor.h>
 #include <vrml/VrmlCountAction.h>
 
+#include "VrmlTextGlyphs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -224,11 +226,24 @@ struct LineShape {
   }
 };
 
-// Measures lines with the measuring action: each line's ink as Coin's text draws it as its
-// first line, in the font style given (NULL: Coin's defaults) but with spacing 0.
-void measureLines(const SoVRMLFontStyle *given, const SbString *lines, const float *lengths,
-                  int count, SbBox2f *boxes)
+// Measures lines: each line's ink as Coin's text generates it as its first line. From the
+// glyphs of Coin's font cache where they serve the font; otherwise with the measuring action
+// on the line text, in the font style given (NULL: Coin's defaults) with spacing 0.
+void measureLines(const LineShape &shape, const SoVRMLFontStyle *given, const SbString *lines,
+                  const float *lengths, int count, SbBox2f *boxes)
 {
+  linesMeasured += (unsigned long)count;
+  if (VrmlTextGlyphs::servesFont(shape.font)) {
+    const VrmlTextGlyphs::LineFont font = {
+        shape.font, shape.complexity, shape.size,
+        shape.major == Justify::MIDDLE ? VrmlTextGlyphs::Across::MIDDLE
+        : shape.major == Justify::END  ? VrmlTextGlyphs::Across::END
+                                       : VrmlTextGlyphs::Across::BEGIN,
+        shape.leftToRight != FALSE};
+    for (int i = 0; i < count; ++i)
+      boxes[i] = VrmlTextGlyphs::lineInk(font, lines[i], lengths[i]);
+    return;
+  }
   InkMeasure &m = inkMeasure();
   SoVRMLFontStyle *ls = m.lineStyle;
   if (given) {
@@ -257,7 +272,6 @@ void measureLines(const SoVRMLFontStyle *given, const SbString *lines, const flo
   m.lineCount = 0;
   m.lineText->string.setNum(0); // holds no lines between measurements
   m.lineText->length.setNum(0);
-  linesMeasured += (unsigned long)count;
 }
 
 // The box of the lines, each moved down (or up) to where Coin's text generates it: the
@@ -578,7 +592,8 @@ void VrmlText::measureInk(const SbName &font, float fontSize, float complexity)
   if (!changed.empty()) {
     const int first = changed.front(), count = (int)changed.size();
     if (changed.back() - first + 1 == count) {
-      measureLines(given, lines + first, lengths.data() + first, count, boxes.data() + first);
+      measureLines(shape, given, lines + first, lengths.data() + first, count,
+                   boxes.data() + first);
     } else {
       std::vector<SbString> someLines(count);
       std::vector<float> someLengths(count);
@@ -587,7 +602,7 @@ void VrmlText::measureInk(const SbName &font, float fontSize, float complexity)
         someLines[k] = lines[changed[k]];
         someLengths[k] = lengths[changed[k]];
       }
-      measureLines(given, someLines.data(), someLengths.data(), count, someBoxes.data());
+      measureLines(shape, given, someLines.data(), someLengths.data(), count, someBoxes.data());
       for (int k = 0; k < count; ++k)
         boxes[changed[k]] = someBoxes[k];
     }

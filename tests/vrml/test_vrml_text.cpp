@@ -3,6 +3,7 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
+#include <Inventor/SoInput.h>
 #include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
@@ -12,7 +13,9 @@
 #include <Inventor/actions/SoGetPrimitiveCountAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoFont.h>
 #include <Inventor/nodes/SoFontStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
@@ -722,4 +725,169 @@ TEST_F(VrmlTextTest, LinesArePlacedAsCoinsTextPlacesThem)
     EXPECT_TRUE(identicalBox(measure(t), trianglesOf(t)));
     t->unref();
   }
+}
+
+namespace {
+// The box of the triangles Coin's text generates for the node's lines under the font,
+// font size and complexity set by `state` (nodes put before the text), against the node's
+// box under the same nodes.
+SbBox3f trianglesUnder(SoNode *state, VrmlText *node)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  root->addChild(state);
+  SoVRMLText *t = new SoVRMLText;
+  t->string = node->string;
+  t->length = node->length;
+  SoNode *given = privateText(node)->fontStyle.getValue();
+  t->fontStyle = given ? given->copy() : nullptr;
+  root->addChild(t);
+  SbBox3f b;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
+  cba.apply(root);
+  root->unref();
+  return b;
+}
+
+SbBox3f measuredUnder(SoNode *state, VrmlText *node)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  root->addChild(state);
+  root->addChild(node);
+  const SbBox3f b = measure(root);
+  root->unref();
+  return b;
+}
+} // namespace
+
+// Strings that reach every corner of the glyph walk, in every horizontal placement: each
+// box is the box of the triangles Coin's text generates.
+TEST_F(VrmlTextTest, InkOfEveryStringIsTheBoxOfItsTriangles)
+{
+  const char *strings[] = {
+      "Hello",
+      "AVAWAYToTa",                                      // pairs a font may kern
+      "    ",                                            // spaces only: no ink
+      "  lead and trail  ",                              // spaces at both ends
+      "\xc3\xa9\xc3\xa0\xc3\xbc \xc3\x85ngstr\xc3\xb6m", // accents
+      "\xe4\xb8\xad\xe6\x96\x87",                        // characters the built-in font lacks
+      "tab\there",                                       // a control character
+      "bad \xff\xfe utf-8",                              // not UTF-8: Coin lays out nothing
+      "!\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`{|}~",
+      "gjpqy_", // descenders
+      "i",
+      "",
+  };
+  struct Row {
+    const char *name;
+    float size;
+    const char *justify;
+    SbBool leftToRight;
+    float length;
+  };
+  const Row rows[] = {
+      {"size 1 BEGIN", 1.0f, "BEGIN", TRUE, 0.0f},
+      {"size 24 MIDDLE", 24.0f, "MIDDLE", TRUE, 0.0f},
+      {"size 0.01 END", 0.01f, "END", TRUE, 0.0f},
+      {"size 3 FIRST, length 9", 3.0f, "FIRST", TRUE, 9.0f},
+      {"size 2 END right to left", 2.0f, "END", FALSE, 0.0f},
+      {"size 5 MIDDLE right to left, length 2", 5.0f, "MIDDLE", FALSE, 2.0f},
+      {"size -2 MIDDLE", -2.0f, "MIDDLE", TRUE, 0.0f},
+  };
+  for (const Row &r : rows) {
+    for (const char *s : strings) {
+      SCOPED_TRACE(std::string(r.name) + ": \"" + s + "\"");
+      VrmlFontStyle *fs = vrmlStyle(r.size, r.justify);
+      fs->leftToRight = r.leftToRight;
+      VrmlText *t = new VrmlText;
+      t->ref();
+      t->string.setValue(s);
+      t->fontStyle = fs;
+      if (r.length != 0.0f)
+        t->length.setValue(r.length);
+      EXPECT_TRUE(identicalBox(measure(t), trianglesOf(t)));
+      t->unref();
+    }
+  }
+}
+
+// The font state of the scene reaches the measurement: another complexity, another font
+// size, and a font named in the "Family:Style" form, whose lines are measured through their
+// triangles.
+TEST_F(VrmlTextTest, InkFollowsTheFontStateOfTheScene)
+{
+  struct Row {
+    const char *name;
+    const char *font;
+    float fontSize, complexity;
+  };
+  const Row rows[] = {
+      {"complexity 1", "defaultFont", 10.0f, 1.0f},
+      {"complexity 0", "defaultFont", 10.0f, 0.0f},
+      {"font size 40", "defaultFont", 40.0f, 0.5f},
+      {"a family and style", "defaultFont:Bold", 10.0f, 0.5f},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SoGroup *state = new SoGroup;
+    state->ref();
+    SoFont *font = new SoFont;
+    font->name = r.font;
+    font->size = r.fontSize;
+    state->addChild(font);
+    SoComplexity *complexity = new SoComplexity;
+    complexity->value = r.complexity;
+    state->addChild(complexity);
+    VrmlText *t = textOfLines(vrmlStyle(2.0f, "MIDDLE"));
+    const unsigned long before = VrmlText::getLinesMeasured();
+    const SbBox3f box = measuredUnder(state, t);
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines);
+    EXPECT_FALSE(box.isEmpty());
+    EXPECT_TRUE(identicalBox(box, trianglesUnder(state, t)));
+    t->string.set1Value(0, "edited");
+    EXPECT_TRUE(identicalBox(measuredUnder(state, t), trianglesUnder(state, t)));
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines + 1);
+    t->unref();
+    state->unref();
+  }
+}
+
+// Every text of the example scenes, measured as a VrmlText with its lines and font style.
+TEST_F(VrmlTextTest, InkOfTheExamplesTextsIsTheBoxOfTheirTriangles)
+{
+  const char *files[] = {"buttons.iv", "buttons.wrl", "picture.iv", "text3d.iv"};
+  const SoType textGraph = SoType::fromName("KdTextGraph");
+  ASSERT_FALSE(textGraph.isBad());
+  int texts = 0;
+  for (const char *file : files) {
+    SCOPED_TRACE(file);
+    SoInput in;
+    ASSERT_TRUE(in.openFile((std::string(WTIV_TEST_DATA_DIR) + "/../../examples/" + file).c_str()));
+    SoSeparator *root = SoDB::readAll(&in);
+    ASSERT_NE(root, nullptr);
+    root->ref();
+    SoSearchAction sa;
+    sa.setType(textGraph);
+    sa.setInterest(SoSearchAction::ALL);
+    sa.apply(root);
+    for (int i = 0; i < sa.getPaths().getLength(); ++i) {
+      SoNode *graph = sa.getPaths()[i]->getTail();
+      SoMFString *lines = static_cast<SoMFString *>(graph->getField("string"));
+      SoSFNode *style = static_cast<SoSFNode *>(graph->getField("fontStyle"));
+      ASSERT_TRUE(lines && style);
+      VrmlText *t = new VrmlText;
+      t->ref();
+      t->string = *lines;
+      t->fontStyle = style->getValue();
+      const SbBox3f box = measure(t);
+      EXPECT_FALSE(box.isEmpty()) << lines->getNum();
+      EXPECT_TRUE(identicalBox(box, trianglesOf(t)));
+      t->unref();
+      ++texts;
+    }
+    root->unref();
+  }
+  EXPECT_GE(texts, 10);
 }
