@@ -17,6 +17,7 @@
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoFont.h>
 #include <Inventor/nodes/SoFontStyle.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 #include <vrml/VrmlCountAction.h>
@@ -92,6 +93,15 @@ void extendByTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a
   box->extendBy(c->getPoint());
 }
 
+SbBox3f trianglesBelow(SoNode *root)
+{
+  SbBox3f b;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
+  cba.apply(root);
+  return b;
+}
+
 SbBox3f coinInk(std::initializer_list<const char *> lines, float size, const char *justify)
 {
   SoVRMLText *t = new SoVRMLText;
@@ -101,10 +111,7 @@ SbBox3f coinInk(std::initializer_list<const char *> lines, float size, const cha
   fs->size = size;
   fs->justify.setValue(justify);
   t->fontStyle = fs;
-  SbBox3f b;
-  SoCallbackAction cba;
-  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
-  cba.apply(t);
+  const SbBox3f b = trianglesBelow(t);
   t->unref();
   return b;
 }
@@ -542,22 +549,33 @@ TEST_F(VrmlTextTest, PickedAsTheGeometryOfAVrmlShape)
 
 namespace {
 // The box of the triangles Coin's own VRML Text generates for the node's lines, length and
-// the font style the node hands its private text (a copy of it, so nothing is shared).
-SbBox3f trianglesOf(VrmlText *node)
+// the font style the node hands its private text (a copy of it, so nothing is shared),
+// under the font, font size and complexity set by `state` (nodes put before the text).
+SoSeparator *sceneOf(SoNode *state, SoNode *text)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  root->addChild(state);
+  root->addChild(text);
+  return root;
+}
+
+SbBox3f trianglesUnder(SoNode *state, VrmlText *node)
 {
   SoVRMLText *t = new SoVRMLText;
-  t->ref();
   t->string = node->string;
   t->length = node->length;
   SoNode *given = privateText(node)->fontStyle.getValue();
   t->fontStyle = given ? given->copy() : nullptr;
-  SbBox3f b;
-  SoCallbackAction cba;
-  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
-  if (t->string.getNum() > 0)
-    cba.apply(t);
-  t->unref();
+  SoSeparator *root = sceneOf(state, t);
+  const SbBox3f b = trianglesBelow(root);
+  root->unref();
   return b;
+}
+
+SbBox3f trianglesOf(VrmlText *node)
+{
+  return trianglesUnder(new SoGroup, node);
 }
 
 ::testing::AssertionResult identicalBox(const SbBox3f &a, const SbBox3f &b)
@@ -728,34 +746,10 @@ TEST_F(VrmlTextTest, LinesArePlacedAsCoinsTextPlacesThem)
 }
 
 namespace {
-// The box of the triangles Coin's text generates for the node's lines under the font,
-// font size and complexity set by `state` (nodes put before the text), against the node's
-// box under the same nodes.
-SbBox3f trianglesUnder(SoNode *state, VrmlText *node)
-{
-  SoSeparator *root = new SoSeparator;
-  root->ref();
-  root->addChild(state);
-  SoVRMLText *t = new SoVRMLText;
-  t->string = node->string;
-  t->length = node->length;
-  SoNode *given = privateText(node)->fontStyle.getValue();
-  t->fontStyle = given ? given->copy() : nullptr;
-  root->addChild(t);
-  SbBox3f b;
-  SoCallbackAction cba;
-  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
-  cba.apply(root);
-  root->unref();
-  return b;
-}
-
+// The node's box under the nodes of `state`, to set against trianglesUnder().
 SbBox3f measuredUnder(SoNode *state, VrmlText *node)
 {
-  SoSeparator *root = new SoSeparator;
-  root->ref();
-  root->addChild(state);
-  root->addChild(node);
+  SoSeparator *root = sceneOf(state, node);
   const SbBox3f b = measure(root);
   root->unref();
   return b;
