@@ -9,26 +9,28 @@
 
   The bounding box is not Coin's text box, which puts the descent of every line at a depth
   taken from the font size of the state rather than the text's own size (at size 1, three
-  times the depth that is drawn) and the top at the full size. computeBBox() runs the
-  private text's primitive generation once through a callback action, with the font name,
-  font size and complexity of the caller's state, and keeps the box of the triangles it
-  gets, which are the triangles GLRender draws. The box is measured again after any
-  notification of the node (its fields, a change inside the held font style, a new choice
-  for the private text) or when the caller's font state differs from the one it was
-  measured under.
+  times the depth that is drawn) and the top at the full size. It is the box of the
+  triangles the private text generates, with the font name, font size and complexity of
+  the caller's state. The box is measured again after any notification of the node (its
+  fields, a change inside the held font style, a new choice for the private text) or when
+  the caller's font state differs from the one it was measured under.
 
-  A measurement keeps the ink of each line as well, placed as if it were the first line,
-  with the string and length it was measured for. The next measurement takes over the box
-  of every line that is still there unchanged (lines matched from the start and from the
-  end, so an inserted or removed line moves the others without measuring them, and between
-  those at their own index when the number of lines is the same), measures only the others, and
-  places each box where Coin's text puts that line (the line's drop follows the spacing, size,
-  vertical justification and direction, which therefore need no new measurement). A line is measured
-  on a private one-purpose text of the same font style with spacing 0, so that every line lies at y
-  = 0: its triangles are those the node's own text draws for that line, moved by the line's drop,
-  and the composed box is the box of the whole text's triangles. A change of the caller's font
-  state, of the size, horizontal justification, direction, family or style measures every line
-  again; vertical text, and a non-finite size or spacing, are measured as a whole.
+  A measurement keeps the ink of each line, placed as if it were the first line, with the
+  string and length it was measured for. The next measurement takes over the box of every
+  line that is still there unchanged (lines matched from the start and from the end, so an
+  inserted or removed line moves the others without measuring them, and between those at
+  their own index when the number of lines is the same), measures only the others, and
+  places each box where Coin's text generates that line (the line's drop follows the
+  spacing, size, vertical justification and direction, which therefore need no new
+  measurement). A change of the caller's font state, of the size, horizontal
+  justification, direction, family or style measures every line again.
+
+  A line is measured from the glyphs of Coin's font cache (VrmlTextGlyphs): each glyph's
+  triangle box, laid out as Coin's text lays the glyphs out, which gives the same floats as
+  the triangles. For a font named in the "Family:Style" form it is measured through the
+  triangles of a private one-line Coin text of the same font style with spacing 0, so
+  that every line lies at y = 0. Vertical text, and a non-finite size or spacing, are
+  measured as a whole, through the private text's own triangles.
 
   Coin's text reads the first `family` and `style` values of its font style, and takes any
   node it is given for an SoVRMLFontStyle. It is therefore given
