@@ -3,6 +3,7 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
+#include <Inventor/SoInput.h>
 #include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLFontStyle.h>
@@ -12,8 +13,11 @@
 #include <Inventor/actions/SoGetPrimitiveCountAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoFont.h>
 #include <Inventor/nodes/SoFontStyle.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 #include <vrml/VrmlCountAction.h>
@@ -89,6 +93,15 @@ void extendByTriangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a
   box->extendBy(c->getPoint());
 }
 
+SbBox3f trianglesBelow(SoNode *root)
+{
+  SbBox3f b;
+  SoCallbackAction cba;
+  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
+  cba.apply(root);
+  return b;
+}
+
 SbBox3f coinInk(std::initializer_list<const char *> lines, float size, const char *justify)
 {
   SoVRMLText *t = new SoVRMLText;
@@ -98,10 +111,7 @@ SbBox3f coinInk(std::initializer_list<const char *> lines, float size, const cha
   fs->size = size;
   fs->justify.setValue(justify);
   t->fontStyle = fs;
-  SbBox3f b;
-  SoCallbackAction cba;
-  cba.addTriangleCallback(SoVRMLText::getClassTypeId(), extendByTriangle, &b);
-  cba.apply(t);
+  const SbBox3f b = trianglesBelow(t);
   t->unref();
   return b;
 }
@@ -535,4 +545,343 @@ TEST_F(VrmlTextTest, PickedAsTheGeometryOfAVrmlShape)
     EXPECT_EQ(full->getNode(i)->getTypeId().getName(), SbName(names[i])) << i;
   EXPECT_EQ(full->getNode(3), t);
   root->unref();
+}
+
+namespace {
+// The box of the triangles Coin's own VRML Text generates for the node's lines, length and
+// the font style the node hands its private text (a copy of it, so nothing is shared),
+// under the font, font size and complexity set by `state` (nodes put before the text).
+SoSeparator *sceneOf(SoNode *state, SoNode *text)
+{
+  SoSeparator *root = new SoSeparator;
+  root->ref();
+  root->addChild(state);
+  root->addChild(text);
+  return root;
+}
+
+SbBox3f trianglesUnder(SoNode *state, VrmlText *node)
+{
+  SoVRMLText *t = new SoVRMLText;
+  t->string = node->string;
+  t->length = node->length;
+  SoNode *given = privateText(node)->fontStyle.getValue();
+  t->fontStyle = given ? given->copy() : nullptr;
+  SoSeparator *root = sceneOf(state, t);
+  const SbBox3f b = trianglesBelow(root);
+  root->unref();
+  return b;
+}
+
+SbBox3f trianglesOf(VrmlText *node)
+{
+  return trianglesUnder(new SoGroup, node);
+}
+
+::testing::AssertionResult identicalBox(const SbBox3f &a, const SbBox3f &b)
+{
+  if (a.isEmpty() && b.isEmpty())
+    return ::testing::AssertionSuccess();
+  if (a.isEmpty() != b.isEmpty() || a.getMin() != b.getMin() || a.getMax() != b.getMax())
+    return ::testing::AssertionFailure() << boxText(a) << " vs " << boxText(b);
+  return ::testing::AssertionSuccess();
+}
+
+// Lines with what changes ink and placement: descenders, accents, an empty line, spaces only.
+const char *kLines[] = {
+    "First line", "\xc3\x84gypten caf\xc3\xa9", "", "   ", "gjpqy", "Middle of it", "last"};
+const int kNumLines = sizeof(kLines) / sizeof(kLines[0]);
+
+VrmlText *textOfLines(VrmlFontStyle *fs)
+{
+  VrmlText *t = new VrmlText;
+  t->ref();
+  t->string.setValues(0, kNumLines, kLines);
+  t->fontStyle = fs;
+  return t;
+}
+} // namespace
+
+// After each edit the kept ink gives the box a fresh node gives for the same text, which is
+// the box of every triangle Coin's text generates for it; and only the lines the edit
+// changed are measured again.
+TEST_F(VrmlTextTest, InkOfEachLineIsKeptAndOnlyChangedLinesAreMeasuredAgain)
+{
+  const int ALL = -1; // every line of the edited text
+  struct Row {
+    const char *name;
+    std::function<void(VrmlText *, VrmlFontStyle *)> edit;
+    int measured;
+  };
+  const float lengths[] = {0.0f, 12.0f};
+  const Row rows[] = {
+      {"nothing", [](VrmlText *, VrmlFontStyle *) {}, 0},
+      {"change a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(4, "changed"); }, 1},
+      {"change a line to its own text",
+       [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(4, "gjpqy"); }, 0},
+      {"empty a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(0, ""); }, 1},
+      {"insert a line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.insertSpace(2, 1);
+         t->string.set1Value(2, "inserted");
+       },
+       1},
+      {"insert a first line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.insertSpace(0, 1);
+         t->string.set1Value(0, "Top");
+       },
+       1},
+      {"append a line", [](VrmlText *t, VrmlFontStyle *) { t->string.set1Value(kNumLines, "end"); },
+       1},
+      {"delete a line", [](VrmlText *t, VrmlFontStyle *) { t->string.deleteValues(4, 1); }, 0},
+      {"delete the first line", [](VrmlText *t, VrmlFontStyle *) { t->string.deleteValues(0, 1); },
+       0},
+      {"delete every line", [](VrmlText *t, VrmlFontStyle *) { t->string.setNum(0); }, 0},
+      {"swap two lines",
+       [](VrmlText *t, VrmlFontStyle *) {
+         t->string.set1Value(1, kLines[5]);
+         t->string.set1Value(5, kLines[1]);
+       },
+       2},
+      {"change the second and the last line",
+       [](VrmlText *t, VrmlFontStyle *) {
+         const char *two[] = {"second", "other last"};
+         t->string.set1Value(1, two[0]);
+         t->string.set1Value(kNumLines - 1, two[1]);
+       },
+       2},
+      {"set every line anew, three of them different",
+       [](VrmlText *t, VrmlFontStyle *) {
+         const char *lines[kNumLines];
+         for (int i = 0; i < kNumLines; ++i)
+           lines[i] = kLines[i];
+         lines[0] = "new first";
+         lines[3] = "gg";
+         lines[5] = "Middle";
+         t->string.setValues(0, kNumLines, lines);
+       },
+       3},
+      {"justify MIDDLE", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.setValue("MIDDLE"); },
+       ALL},
+      {"justify END", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.setValue("END"); }, ALL},
+      {"minor justify MIDDLE",
+       [](VrmlText *, VrmlFontStyle *fs) { fs->justify.set1Value(1, "MIDDLE"); }, 0},
+      {"minor justify END", [](VrmlText *, VrmlFontStyle *fs) { fs->justify.set1Value(1, "END"); },
+       0},
+      {"size", [](VrmlText *, VrmlFontStyle *fs) { fs->size = 5.0f; }, ALL},
+      {"spacing", [](VrmlText *, VrmlFontStyle *fs) { fs->spacing = 0.75f; }, 0},
+      {"bottom to top", [](VrmlText *, VrmlFontStyle *fs) { fs->topToBottom = FALSE; }, 0},
+      {"right to left", [](VrmlText *, VrmlFontStyle *fs) { fs->leftToRight = FALSE; }, ALL},
+      {"family", [](VrmlText *, VrmlFontStyle *fs) { fs->family.setValue("SANS"); }, ALL},
+      {"empty family (a private copy)", [](VrmlText *, VrmlFontStyle *fs) { fs->family.setNum(0); },
+       0},
+      {"no font style", [](VrmlText *t, VrmlFontStyle *) { t->fontStyle = NULL; }, ALL},
+      {"length of one line",
+       [&lengths](VrmlText *t, VrmlFontStyle *) { t->length.setValues(0, 2, lengths); }, 1},
+      {"vertical text, measured whole",
+       [](VrmlText *, VrmlFontStyle *fs) { fs->horizontal = FALSE; }, ALL},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlFontStyle *fs = vrmlStyle(2.0f);
+    fs->spacing = 1.5f;
+    VrmlText *t = textOfLines(fs);
+    const unsigned long before = VrmlText::getLinesMeasured();
+    measure(t);
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines);
+
+    r.edit(t, fs);
+    const unsigned long edited = VrmlText::getLinesMeasured();
+    const SbBox3f box = measure(t);
+    const int expected = r.measured == ALL ? t->string.getNum() : r.measured;
+    EXPECT_EQ(VrmlText::getLinesMeasured() - edited, (unsigned long)expected);
+
+    VrmlText *fresh = new VrmlText;
+    fresh->ref();
+    fresh->string = t->string;
+    fresh->length = t->length;
+    fresh->fontStyle = t->fontStyle.getValue() ? t->fontStyle.getValue()->copy() : nullptr;
+    EXPECT_TRUE(identicalBox(box, measure(fresh)));
+    EXPECT_TRUE(identicalBox(box, trianglesOf(t)));
+    EXPECT_EQ(box.isEmpty(), t->string.getNum() == 0);
+    fresh->unref();
+    t->unref();
+  }
+}
+
+// The composed box is the box of the whole text's triangles for every placement of lines.
+TEST_F(VrmlTextTest, LinesArePlacedAsCoinsTextPlacesThem)
+{
+  struct Row {
+    const char *name;
+    float size, spacing;
+    std::initializer_list<const char *> justify;
+    SbBool topToBottom, leftToRight;
+  };
+  const Row rows[] = {
+      {"BEGIN", 1.0f, 1.0f, {"BEGIN"}, TRUE, TRUE},
+      {"MIDDLE, size 24", 24.0f, 1.0f, {"MIDDLE"}, TRUE, TRUE},
+      {"END, spacing 2.5", 3.0f, 2.5f, {"END"}, TRUE, TRUE},
+      {"FIRST MIDDLE", 0.5f, 1.25f, {"FIRST", "MIDDLE"}, TRUE, TRUE},
+      {"END END, bottom to top", 7.0f, 0.3f, {"END", "END"}, FALSE, TRUE},
+      {"unknown words", 2.0f, 1.0f, {"LEFT", "CENTER"}, TRUE, TRUE},
+      {"right to left, MIDDLE", 2.0f, 1.1f, {"MIDDLE", "BEGIN"}, TRUE, FALSE},
+      {"spacing 0", 1.0f, 0.0f, {"BEGIN"}, TRUE, TRUE},
+      {"negative spacing", 1.0f, -1.0f, {"BEGIN"}, TRUE, TRUE},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    VrmlFontStyle *fs = vrmlStyle(r.size);
+    fs->spacing = r.spacing;
+    fs->justify.setValues(0, (int)r.justify.size(), const_cast<const char **>(r.justify.begin()));
+    fs->topToBottom = r.topToBottom;
+    fs->leftToRight = r.leftToRight;
+    VrmlText *t = textOfLines(fs);
+    const float lengths[] = {0.0f, 20.0f, 3.0f};
+    t->length.setValues(0, 3, lengths);
+    EXPECT_TRUE(identicalBox(measure(t), trianglesOf(t)));
+    t->unref();
+  }
+}
+
+namespace {
+// The node's box under the nodes of `state`, to set against trianglesUnder().
+SbBox3f measuredUnder(SoNode *state, VrmlText *node)
+{
+  SoSeparator *root = sceneOf(state, node);
+  const SbBox3f b = measure(root);
+  root->unref();
+  return b;
+}
+} // namespace
+
+// Strings that reach every corner of the glyph walk, in every horizontal placement: each
+// box is the box of the triangles Coin's text generates.
+TEST_F(VrmlTextTest, InkOfEveryStringIsTheBoxOfItsTriangles)
+{
+  const char *strings[] = {
+      "Hello",
+      "AVAWAYToTa",                                      // pairs a font may kern
+      "    ",                                            // spaces only: no ink
+      "  lead and trail  ",                              // spaces at both ends
+      "\xc3\xa9\xc3\xa0\xc3\xbc \xc3\x85ngstr\xc3\xb6m", // accents
+      "\xe4\xb8\xad\xe6\x96\x87",                        // characters the built-in font lacks
+      "tab\there",                                       // a control character
+      "bad \xff\xfe utf-8",                              // not UTF-8: Coin lays out nothing
+      "!\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`{|}~",
+      "gjpqy_", // descenders
+      "i",
+      "",
+  };
+  struct Row {
+    const char *name;
+    float size;
+    const char *justify;
+    SbBool leftToRight;
+    float length;
+  };
+  const Row rows[] = {
+      {"size 1 BEGIN", 1.0f, "BEGIN", TRUE, 0.0f},
+      {"size 24 MIDDLE", 24.0f, "MIDDLE", TRUE, 0.0f},
+      {"size 0.01 END", 0.01f, "END", TRUE, 0.0f},
+      {"size 3 FIRST, length 9", 3.0f, "FIRST", TRUE, 9.0f},
+      {"size 2 END right to left", 2.0f, "END", FALSE, 0.0f},
+      {"size 5 MIDDLE right to left, length 2", 5.0f, "MIDDLE", FALSE, 2.0f},
+      {"size -2 MIDDLE", -2.0f, "MIDDLE", TRUE, 0.0f},
+  };
+  for (const Row &r : rows) {
+    for (const char *s : strings) {
+      SCOPED_TRACE(std::string(r.name) + ": \"" + s + "\"");
+      VrmlFontStyle *fs = vrmlStyle(r.size, r.justify);
+      fs->leftToRight = r.leftToRight;
+      VrmlText *t = new VrmlText;
+      t->ref();
+      t->string.setValue(s);
+      t->fontStyle = fs;
+      if (r.length != 0.0f)
+        t->length.setValue(r.length);
+      EXPECT_TRUE(identicalBox(measure(t), trianglesOf(t)));
+      t->unref();
+    }
+  }
+}
+
+// The font state of the scene reaches the measurement: another complexity, another font
+// size, and a font named in the "Family:Style" form, whose lines are measured through their
+// triangles.
+TEST_F(VrmlTextTest, InkFollowsTheFontStateOfTheScene)
+{
+  struct Row {
+    const char *name;
+    const char *font;
+    float fontSize, complexity;
+  };
+  const Row rows[] = {
+      {"complexity 1", "defaultFont", 10.0f, 1.0f},
+      {"complexity 0", "defaultFont", 10.0f, 0.0f},
+      {"font size 40", "defaultFont", 40.0f, 0.5f},
+      {"a family and style", "defaultFont:Bold", 10.0f, 0.5f},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SoGroup *state = new SoGroup;
+    state->ref();
+    SoFont *font = new SoFont;
+    font->name = r.font;
+    font->size = r.fontSize;
+    state->addChild(font);
+    SoComplexity *complexity = new SoComplexity;
+    complexity->value = r.complexity;
+    state->addChild(complexity);
+    VrmlText *t = textOfLines(vrmlStyle(2.0f, "MIDDLE"));
+    const unsigned long before = VrmlText::getLinesMeasured();
+    const SbBox3f box = measuredUnder(state, t);
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines);
+    EXPECT_FALSE(box.isEmpty());
+    EXPECT_TRUE(identicalBox(box, trianglesUnder(state, t)));
+    t->string.set1Value(0, "edited");
+    EXPECT_TRUE(identicalBox(measuredUnder(state, t), trianglesUnder(state, t)));
+    EXPECT_EQ(VrmlText::getLinesMeasured() - before, (unsigned long)kNumLines + 1);
+    t->unref();
+    state->unref();
+  }
+}
+
+// Every text of the example scenes, measured as a VrmlText with its lines and font style.
+TEST_F(VrmlTextTest, InkOfTheExamplesTextsIsTheBoxOfTheirTriangles)
+{
+  const char *files[] = {"buttons.iv", "buttons.wrl", "picture.iv", "text3d.iv"};
+  const SoType textGraph = SoType::fromName("KdTextGraph");
+  ASSERT_FALSE(textGraph.isBad());
+  int texts = 0;
+  for (const char *file : files) {
+    SCOPED_TRACE(file);
+    SoInput in;
+    ASSERT_TRUE(in.openFile((std::string(WTIV_TEST_DATA_DIR) + "/../../examples/" + file).c_str()));
+    SoSeparator *root = SoDB::readAll(&in);
+    ASSERT_NE(root, nullptr);
+    root->ref();
+    SoSearchAction sa;
+    sa.setType(textGraph);
+    sa.setInterest(SoSearchAction::ALL);
+    sa.apply(root);
+    for (int i = 0; i < sa.getPaths().getLength(); ++i) {
+      SoNode *graph = sa.getPaths()[i]->getTail();
+      SoMFString *lines = static_cast<SoMFString *>(graph->getField("string"));
+      SoSFNode *style = static_cast<SoSFNode *>(graph->getField("fontStyle"));
+      ASSERT_TRUE(lines && style);
+      VrmlText *t = new VrmlText;
+      t->ref();
+      t->string = *lines;
+      t->fontStyle = style->getValue();
+      const SbBox3f box = measure(t);
+      EXPECT_FALSE(box.isEmpty()) << lines->getNum();
+      EXPECT_TRUE(identicalBox(box, trianglesOf(t)));
+      t->unref();
+      ++texts;
+    }
+    root->unref();
+  }
+  EXPECT_GE(texts, 10);
 }

@@ -10,6 +10,7 @@
 
 class SoVRMLText;
 class SoVRMLFontStyle;
+struct VrmlTextInk;
 class SoFieldSensor;
 class SoSensor;
 
@@ -52,8 +53,13 @@ public:
   virtual SbBool isVrmlRoute(const SoField *from, const SoField *to) const override;
 
   /// Every change of the node (its fields, the held font style, the private text) drops
-  /// the measured box.
+  /// the measured box; the ink of each line is kept and measured again only for the lines
+  /// that changed.
   virtual void notify(SoNotList *list) override;
+
+  /// The number of text lines whose ink has been measured in this process, by every
+  /// VrmlText: a diagnostic that shows how much a change cost.
+  static unsigned long getLinesMeasured(void);
 
 protected:
   virtual ~VrmlText();
@@ -67,6 +73,7 @@ private:
   // (Coin runs those one after another, never nested).
   void settleFontStyle(void);
   void measureInk(const SbName &font, float fontSize, float complexity);
+  void measureWholeText(void);
 
   SoChildList *children;          // holds coinText, and only it
   SoVRMLText *coinText;           // the private Coin text; owned through children
@@ -83,4 +90,6 @@ private:
   // TRUE from a notification of the node until a traversal has settled the font-style
   // choice: only then can the sensor's choice still be pending.
   SbBool styleMayLag;
+  // The ink of each line, kept from one measurement to the next; made at the first one.
+  VrmlTextInk *lineInk;
 };
