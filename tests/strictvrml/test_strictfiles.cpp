@@ -293,9 +293,7 @@ bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiv
 TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
 {
   std::vector<std::pair<std::string, std::string>> inputs;
-  // examples/text3d.iv is not among them: its solid, bevelled text and its alternate image
-  // are written as the text node's flat VRML Text (4.8% of the pixels differ).
-  for (const char *example : {"buttons.iv", "buttons.wrl", "datanodes.iv"})
+  for (const char *example : {"buttons.iv", "buttons.wrl", "datanodes.iv", "text3d.iv"})
     inputs.push_back({example, slurp(std::string(WTIV_EXAMPLES_DIR) + "/" + example)});
   for (const Scene &s : kScenes)
     inputs.push_back({s.name, s.text});
