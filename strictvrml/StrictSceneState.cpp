@@ -87,8 +87,8 @@ void StrictSceneState::noteParts(SoNode *node, SoCallbackAction *action)
   std::vector<Material> &list = partMaterials[node];
   for (int i = 0; i < parts; ++i) {
     Material m;
-    action->getMaterial(m.ambient, m.diffuse, m.specular, m.emissive, m.shininess,
-                        m.transparency, i);
+    action->getMaterial(m.ambient, m.diffuse, m.specular, m.emissive, m.shininess, m.transparency,
+                        i);
     list.push_back(m);
   }
 }
