@@ -18,6 +18,7 @@
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
 #include "StrictRoutes.h"
+#include "StrictTriangles.h"
 
 namespace strictvrml {
 
@@ -85,6 +86,21 @@ void StrictConversion::dependencies(SoNode *node, std::vector<SoNode *> &out)
 {
   if (isVrmlClass(node)) {
     if (node->isOfType(VrmlNode::getClassTypeId()) && !isStandardVrml(node)) {
+      // A node that draws something other than its replacement is written as what it
+      // draws: its triangles, or its drawing converted as the scene is.
+      SbBool asTriangles = FALSE;
+      SoNode *drawn = static_cast<VrmlNode *>(node)->strictVrmlDrawing(asTriangles);
+      if (drawn && asTriangles) {
+        drawnAsTriangles.insert(node);
+        return;
+      }
+      if (drawn && drawn != node) {
+        drawingOf[node] = drawn;
+        state.recordInPlaceOf(drawn, node);
+        computePiecewise(drawn);
+        out.push_back(drawn);
+        return;
+      }
       SoNode *r = replace(static_cast<VrmlNode *>(node));
       replacementOf[node] = r;
       if (r)
@@ -112,7 +128,14 @@ void StrictConversion::build(SoNode *node)
   SoNode *copy = NULL;
   if (isVrmlClass(node)) {
     auto rep = replacementOf.find(node);
-    if (rep != replacementOf.end() && rep->second) {
+    auto drawing = drawingOf.find(node);
+    if (drawnAsTriangles.count(node)) {
+      copy = drawnTriangles(node, state);
+      if (copy)
+        nameLike(copy, node);
+    } else if (drawing != drawingOf.end()) {
+      copy = builder.copyOf(drawing->second);
+    } else if (rep != replacementOf.end() && rep->second) {
       copy = builder.copyOf(rep->second);
       if (copy)
         nameLike(copy, node);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "StrictInventorRuns.h"
@@ -43,6 +44,8 @@ private:
   StrictInventorRuns inventor;
   StrictNodeBuilder builder;
   std::unordered_map<SoNode *, SoNode *> replacementOf;
+  std::unordered_map<SoNode *, SoNode *> drawingOf; // a node -> the graph it draws instead
+  std::unordered_set<SoNode *> drawnAsTriangles;
 };
 
 } // namespace strictvrml

@@ -155,6 +155,17 @@ private:
 };
 } // namespace
 
+SoVRMLAppearance *appearanceOf(const StrictSceneState::Material &m)
+{
+  SoVRMLMaterial *material = new SoVRMLMaterial;
+  material->diffuseColor = m.diffuse;
+  material->emissiveColor = m.emissive;
+  material->transparency = m.transparency;
+  SoVRMLAppearance *appearance = new SoVRMLAppearance;
+  appearance->material = material;
+  return appearance;
+}
+
 StrictNodeBuilder::StrictNodeBuilder(const StrictSceneState &state, StrictInventorRuns &inventor,
                                      StrictReport &report)
     : state(state), inventor(inventor), report(report)
@@ -265,15 +276,9 @@ SoNode *StrictNodeBuilder::asChild(SoNode *original, SoNode *copy, SoNode *paren
   for (const auto &known : made)
     if (known.first == m)
       return known.second;
-  SoVRMLMaterial *material = new SoVRMLMaterial;
-  material->diffuseColor = m.diffuse;
-  material->emissiveColor = m.emissive;
-  material->transparency = m.transparency;
-  SoVRMLAppearance *appearance = new SoVRMLAppearance;
-  appearance->material = material;
   SoVRMLShape *shape = new SoVRMLShape;
   shape->ref();
-  shape->appearance = appearance;
+  shape->appearance = appearanceOf(m);
   shape->geometry = copy;
   made.push_back({m, shape});
   return shape;

@@ -11,8 +11,13 @@
 
 class SoNode;
 class SoSwitch;
+class SoVRMLAppearance;
 
 namespace strictvrml {
+
+/// A VRML Appearance whose Material holds the diffuse and emissive colour and the
+/// transparency of `m`; unreferenced.
+SoVRMLAppearance *appearanceOf(const StrictSceneState::Material &m);
 
 class StrictInventorRuns;
 class StrictReport;

@@ -6,6 +6,7 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/elements/SoCreaseAngleElement.h>
+#include <Inventor/elements/SoLazyElement.h>
 #include <Inventor/elements/SoLightElement.h>
 #include <Inventor/elements/SoNormalElement.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
@@ -51,8 +52,10 @@ void StrictSceneState::record(SoNode *root)
         self->shapes.emplace(n, shapeStateOf(action->getState()));
         self->byNodeId.emplace(n->getNodeId(), n);
         self->noteLights(n, action);
-        return node->isOfType(VrmlGeometry::getClassTypeId()) ? SoCallbackAction::PRUNE
-                                                              : SoCallbackAction::CONTINUE;
+        if (!node->isOfType(VrmlGeometry::getClassTypeId()))
+          return SoCallbackAction::CONTINUE;
+        self->noteParts(n, action);
+        return SoCallbackAction::PRUNE;
       },
       this);
   cb.addPreCallback(
@@ -70,6 +73,43 @@ const StrictSceneState::Material *StrictSceneState::materialAt(SoNode *node) con
 {
   auto it = materials.find(node);
   return it == materials.end() ? NULL : &it->second;
+}
+
+// A text drawn as triangles takes a material per part (front, sides, back) from a material
+// of several values under any binding but OVERALL.
+void StrictSceneState::noteParts(SoNode *node, SoCallbackAction *action)
+{
+  SoState *state = action->getState();
+  const int parts = SoLazyElement::getInstance(state)->getNumDiffuse();
+  if (parts < 2 || SoMaterialBindingElement::get(state) == SoMaterialBindingElement::OVERALL ||
+      partMaterials.count(node))
+    return;
+  std::vector<Material> &list = partMaterials[node];
+  for (int i = 0; i < parts; ++i) {
+    Material m;
+    action->getMaterial(m.ambient, m.diffuse, m.specular, m.emissive, m.shininess, m.transparency,
+                        i);
+    list.push_back(m);
+  }
+}
+
+const std::vector<StrictSceneState::Material> *StrictSceneState::partMaterialsAt(SoNode *node) const
+{
+  auto it = partMaterials.find(node);
+  return it == partMaterials.end() ? NULL : &it->second;
+}
+
+void StrictSceneState::recordInPlaceOf(SoNode *drawn, SoNode *node)
+{
+  if (const Material *m = materialAt(node))
+    materials.emplace(drawn, *m);
+  if (const Shape *s = shapeAt(node))
+    shapes.emplace(drawn, *s);
+  auto lit = lights.find(node);
+  if (lit != lights.end())
+    lights.emplace(drawn, lit->second);
+  matrices.emplace(drawn, matrixAt(node));
+  record(drawn);
 }
 
 const StrictSceneState::Shape *StrictSceneState::shapeAt(SoNode *node) const

@@ -64,6 +64,13 @@ public:
   /// The material at `node`; NULL when the traversal did not reach it. A node used in
   /// more than one place has the material of the first.
   const Material *materialAt(SoNode *node) const;
+  /// Every value of the material at a VRML geometry node (a text whose parts a material
+  /// binding other than OVERALL colours apart: front, sides, back), where the material
+  /// holds more than one; NULL otherwise.
+  const std::vector<Material> *partMaterialsAt(SoNode *node) const;
+  /// Notes for `drawn`, a graph a library node draws in its place (its alternate image),
+  /// the state at `node`, then the state below `drawn` as a traversal of it alone finds it.
+  void recordInPlaceOf(SoNode *drawn, SoNode *node);
   /// The material at `node` where it stands as child `index` of `parent`.
   const Material *materialAt(SoNode *node, SoNode *parent, int index) const;
   /// The shape state at `node`; NULL when the traversal did not reach it.
@@ -95,8 +102,10 @@ private:
   };
   void notePlacement(SoNode *node, SoCallbackAction *action);
   void noteLights(SoNode *node, SoCallbackAction *action);
+  void noteParts(SoNode *node, SoCallbackAction *action);
 
   std::unordered_map<SoNode *, Material> materials;
+  std::unordered_map<SoNode *, std::vector<Material>> partMaterials;
   std::unordered_map<Placement, Material, PlacementHash> placements; // where it differs
   std::unordered_map<SoNode *, Shape> shapes;
   std::unordered_map<SbUniqueId, SoNode *> byNodeId; // nodes that may set a noted element

@@ -542,3 +542,24 @@ SoNode *KdTextGraph::strictVrmlReplacement(void)
   VrmlRouteHandOver::moveRoutes(&this->string, &text->string, 1);
   return text;
 }
+
+// A render draws the alternate image where the render rule or `textType` 2 selects it, else
+// the child of the type switch (which the graph keeps at -1 while the font size is not
+// finite). The solid form and an empty choice are written as the triangles a callback
+// traversal of the node generates, which are the solid text's or none.
+SoNode *KdTextGraph::strictVrmlDrawing(SbBool &asTriangles)
+{
+  this->ensureLocalGraph();
+  this->catchUpLocalGraph();
+  asTriangles = FALSE;
+  SoNode *image = this->alternateImage.getValue();
+  const int shown = this->typeSwitch->whichChild.getValue();
+  const SbBool rendersImage =
+      !this->renderAlternateImage.isIgnored() && this->renderAlternateImage.getValue();
+  if (image != NULL && (rendersImage || shown == 2))
+    return image;
+  if (shown == 0)
+    return NULL;
+  asTriangles = TRUE;
+  return this;
+}

@@ -58,6 +58,12 @@ SoNode *VrmlNode::strictVrmlReplacement(void)
   return NULL;
 }
 
+SoNode *VrmlNode::strictVrmlDrawing(SbBool &asTriangles)
+{
+  asTriangles = FALSE;
+  return NULL;
+}
+
 void VrmlNode::write(SoWriteAction *action)
 {
   // The node type is VRML2, so Coin writes it with VRML syntax and ROUTE lines for

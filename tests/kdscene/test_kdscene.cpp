@@ -586,7 +586,8 @@ TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
       {"datanodes.iv",
        {"info libwtivnodes example: data nodes"},
        {"KdBMRenderOptions \"Options\""}},
-      {"text3d.iv", {"text Title Bevel", "text Badge drawn as its image"}, {}},
+      // What the two texts draw: the bevelled solid text's triangles, the image's box.
+      {"text3d.iv", {"node VRMLIndexedFaceSet Title", "node VRMLNormal -", "node VRMLBox -"}, {}},
   };
   TempDir tmp;
   for (const Row &row : rows) {

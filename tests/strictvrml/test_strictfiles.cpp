@@ -293,9 +293,7 @@ bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiv
 TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
 {
   std::vector<std::pair<std::string, std::string>> inputs;
-  // examples/text3d.iv is not among them: its solid, bevelled text and its alternate image
-  // are written as the text node's flat VRML Text (4.8% of the pixels differ).
-  for (const char *example : {"buttons.iv", "buttons.wrl", "datanodes.iv"})
+  for (const char *example : {"buttons.iv", "buttons.wrl", "datanodes.iv", "text3d.iv"})
     inputs.push_back({example, slurp(std::string(WTIV_EXAMPLES_DIR) + "/" + example)});
   for (const Scene &s : kScenes)
     inputs.push_back({s.name, s.text});
@@ -330,4 +328,26 @@ TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
     strict->unref();
     original->unref();
   }
+}
+
+// A route into the `string` of a solid text cannot follow it into its triangles: kdscene
+// names it on standard error and writes the routes that can follow.
+TEST(StrictVrmlFiles, RouteIntoSolidTextIsNamedOnStandardError)
+{
+  Scratch tmp;
+  const std::string in = tmp.write("routes.wrl", R"(#VRML V2.0 utf8
+DEF Source KdTextGraph { string "from" }
+DEF Solid KdTextGraph { textType 1 string "solid" }
+DEF Flat KdTextGraph { string "flat" }
+ROUTE Source.string TO Solid.string
+ROUTE Source.string TO Flat.string
+)");
+  const std::string out = tmp.path("out.wrl");
+  ToolRun r = run(KDSCENE, {"convert", in, "--strict-vrml", "-o", out}, tmp);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("route left out: ROUTE Source.string TO Solid.string"), std::string::npos)
+      << r.err;
+  const std::string written = slurp(out);
+  EXPECT_NE(written.find("ROUTE Source.string TO Flat.string"), std::string::npos) << written;
+  EXPECT_EQ(written.find("TO Solid."), std::string::npos) << written;
 }

@@ -1,9 +1,13 @@
 // Strict VRML 2.0 output: what a plain VRML reader finds in it.
 
 #include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
 #include <Inventor/SoOutput.h>
+#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <gtest/gtest.h>
@@ -492,6 +496,222 @@ TEST(StrictVrmlMapping, EachConstructForAPlainReader)
         << r.out;
     root->unref();
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Text forms: the writer writes what the text node draws.
+
+namespace {
+// The IndexedFaceSets of the strict copy of `root`, and the triangles they hold.
+struct FaceSets {
+  int sets = 0, triangles = 0;
+};
+FaceSets faceSetsOf(SoNode *root)
+{
+  FaceSets found;
+  VrmlStrictWriter writer;
+  SoNode *strict = writer.convert(root);
+  if (!strict) {
+    ADD_FAILURE() << writer.getError();
+    return found;
+  }
+  SoSearchAction search;
+  search.setType(SoVRMLIndexedFaceSet::getClassTypeId());
+  search.setInterest(SoSearchAction::ALL);
+  search.setSearchingAll(TRUE);
+  search.apply(strict);
+  for (int i = 0; i < search.getPaths().getLength(); ++i) {
+    const SoVRMLIndexedFaceSet *faces = static_cast<const SoVRMLIndexedFaceSet *>(
+        static_cast<SoFullPath *>(search.getPaths()[i])->getTail());
+    ++found.sets;
+    for (int k = 0; k < faces->coordIndex.getNum(); ++k)
+      found.triangles += faces->coordIndex[k] < 0;
+  }
+  strict->unref();
+  return found;
+}
+} // namespace
+
+TEST(StrictVrmlTextForms, EachFormIsWrittenAsWhatTheNodeDraws)
+{
+  struct Row {
+    const char *name;
+    const char *header;
+    const char *scene;
+    std::vector<std::string> plainLines; // printed by the plain reader
+    std::vector<std::string> notPlain;   // not printed by it
+    std::vector<std::string> inFile;     // text in the written file
+    int faceSets;                        // IndexedFaceSets in the written scene
+  };
+  const char *bevel = "isBeveled TRUE bevelCoords [ 0 0, 0.05 0.05, 0.25 0.05, 0.3 0 ]";
+  const std::string bevelled =
+      std::string("DEF T KdTextGraph { textType 1 string \"Hi\" ") + bevel + " }";
+  const std::string perPart =
+      "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] } MaterialBinding { value PER_PART } " +
+      bevelled;
+  const std::vector<Row> rows = {
+      {"flat text: the node's own Text",
+       kInventorHeader,
+       R"(Material { diffuseColor 1 0 0 } DEF T KdTextGraph { string "Hi" })",
+       {"node VRMLText T", "text T Hi"},
+       {"node VRMLIndexedFaceSet"},
+       {"diffuseColor 1 0 0"},
+       0},
+      {"solid text: its triangles with the state's material",
+       kInventorHeader,
+       R"(Material { diffuseColor 1 0 0 } DEF T KdTextGraph { textType 1 string "Hi" })",
+       {"node VRMLShape ", "node VRMLIndexedFaceSet T", "node VRMLCoordinate ", "node VRMLNormal "},
+       {"node VRMLText"},
+       {"diffuseColor 1 0 0", "solid FALSE"},
+       1},
+      {"bevelled text: one set while one material colours it",
+       kInventorHeader,
+       bevelled.c_str(),
+       {"node VRMLIndexedFaceSet T"},
+       {"node VRMLText"},
+       {},
+       1},
+      {"bevelled text under a material per part: front, sides and back apart",
+       kInventorHeader,
+       perPart.c_str(),
+       {"node VRMLGroup T"},
+       {"node VRMLText"},
+       {"diffuseColor 1 0 0", "diffuseColor 0 1 0", "diffuseColor 0 0 1"},
+       3},
+      {"solid text as a VRML Shape's geometry keeps the Shape's appearance",
+       kVrml2Header,
+       R"(Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } }
+                  geometry DEF T KdTextGraph { textType 1 string "Hi" } })",
+       {"node VRMLIndexedFaceSet T"},
+       {"node VRMLText"},
+       {"diffuseColor 0 0 1"},
+       1},
+      {"alternate image form: the converted image, in the text's material",
+       kInventorHeader,
+       R"(Material { diffuseColor 0 1 0 }
+          DEF T KdTextGraph { textType 2 string "Hi" alternateImage Cube { } })",
+       {"node VRMLBox "},
+       {"node VRMLText", "node VRMLIndexedFaceSet"},
+       {"diffuseColor 0 1 0"},
+       0},
+      {"flat text a render shows as its image: the image",
+       kInventorHeader,
+       R"(DEF T KdTextGraph { string "Hi" renderAlternateImage TRUE
+                              alternateImage Separator { Material { diffuseColor 1 1 0 } Sphere { } } })",
+       {"node VRMLSphere "},
+       {"node VRMLText", "node VRMLIndexedFaceSet"},
+       {"diffuseColor 1 1 0"},
+       0},
+      {"an image that is VRML geometry stands in a Shape",
+       kVrml2Header,
+       R"(Transform { children DEF T KdTextGraph { textType 2 alternateImage Box { size 1 2 3 } } })",
+       {"node VRMLShape ", "node VRMLBox "},
+       {"node VRMLText"},
+       {"size 1 2 3"},
+       0},
+      {"the image asked for with none there: the flat text",
+       kInventorHeader,
+       R"(DEF T KdTextGraph { string "Hi" renderAlternateImage TRUE })",
+       {"node VRMLText T"},
+       {},
+       {},
+       0},
+      {"the image form with no image draws nothing",
+       kInventorHeader,
+       R"(DEF T KdTextGraph { textType 2 string "Hi" } Cube { })",
+       {"node VRMLBox "},
+       {"node VRMLText", "node VRMLIndexedFaceSet"},
+       {},
+       0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, row.header);
+    ASSERT_NE(root, nullptr);
+    PlainRead r = strictRoundTrip(root);
+    EXPECT_EQ(r.status, 0) << r.err << r.file;
+    EXPECT_EQ(r.err, "") << r.file;
+    for (const std::string &line : row.plainLines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const std::string &line : row.notPlain)
+      EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const std::string &text : row.inFile)
+      EXPECT_NE(r.file.find(text), std::string::npos) << text << "\n" << r.file;
+    EXPECT_EQ(r.count("node VRMLShape"), r.count("node VRMLText") + r.count("node VRMLBox") +
+                                             r.count("node VRMLSphere") +
+                                             r.count("node VRMLIndexedFaceSet"))
+        << "every geometry stands in a Shape\n"
+        << r.out;
+    EXPECT_EQ(faceSetsOf(root).sets, row.faceSets);
+    root->unref();
+  }
+}
+
+// The solid text written is the one the node draws: the bevel adds its sides, and the
+// triangles lie where the node's own box says.
+TEST(StrictVrmlTextForms, SolidTrianglesAreTheNodesOwn)
+{
+  SoSeparator *root = read(R"(
+    Translation { translation 5 0 0 }
+    DEF Plain KdTextGraph { textType 1 string "Hi" fontStyle FontStyle { size 2 } }
+  )");
+  ASSERT_NE(root, nullptr);
+  KdTextGraph *plain = static_cast<KdTextGraph *>(SoNode::getByName("Plain"));
+  ASSERT_NE(plain, nullptr);
+  const FaceSets front = faceSetsOf(root);
+  plain->isBeveled = TRUE;
+  const SbVec2f profile[] = {{0, 0}, {0.05f, 0.05f}, {0.25f, 0.05f}, {0.3f, 0}};
+  plain->bevelCoords.setValues(0, 4, profile);
+  const FaceSets all = faceSetsOf(root);
+  EXPECT_GT(front.triangles, 0);
+  EXPECT_GT(all.triangles, 2 * front.triangles) << "the bevelled text has sides and a back";
+
+  VrmlStrictWriter writer;
+  SoNode *strict = writer.convert(root);
+  ASSERT_NE(strict, nullptr);
+  SoSearchAction search;
+  search.setType(SoVRMLIndexedFaceSet::getClassTypeId());
+  search.apply(strict);
+  ASSERT_NE(search.getPath(), nullptr);
+  const SoVRMLIndexedFaceSet *faces = static_cast<const SoVRMLIndexedFaceSet *>(
+      static_cast<SoFullPath *>(search.getPath())->getTail());
+  const SoVRMLCoordinate *coord = static_cast<const SoVRMLCoordinate *>(faces->coord.getValue());
+  SbBox3f written;
+  for (int i = 0; i < coord->point.getNum(); ++i)
+    written.extendBy(coord->point[i]);
+  SbBox3f own;
+  SbVec3f center;
+  plain->computeBBox(nullptr, own, center);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(written.getMin()[k], own.getMin()[k], 1e-4) << "axis " << k;
+    EXPECT_NEAR(written.getMax()[k], own.getMax()[k], 1e-4) << "axis " << k;
+  }
+  strict->unref();
+  root->unref();
+}
+
+// A route into the `string` of a text written as its triangles cannot follow; the writer
+// names it (kdscene prints it: test_strictfiles).
+TEST(StrictVrmlTextForms, RouteIntoSolidTextIsNamedAsLeftOut)
+{
+  const std::string scene = std::string(kVrml2Header) + R"(
+    DEF Source KdTextGraph { string "from" }
+    DEF Solid KdTextGraph { textType 1 string "solid" }
+    DEF Flat KdTextGraph { string "flat" }
+    ROUTE Source.string TO Solid.string
+    ROUTE Source.string TO Flat.string
+  )";
+  std::string err;
+  SoSeparator *root = readScene(scene, &err);
+  ASSERT_NE(root, nullptr) << err;
+  VrmlStrictWriter writer;
+  SoNode *strict = writer.convert(root);
+  ASSERT_NE(strict, nullptr);
+  EXPECT_EQ(writer.getLostRoutes(),
+            std::vector<std::string>{
+                "ROUTE Source.string TO Solid.string: the written node has no such field"});
+  strict->unref();
+  root->unref();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -18,6 +18,11 @@ class SoOutput;
     VRML Text) and stands directly in a group is put in a Shape whose Appearance holds the
     material the state gives the node where it stands (diffuse and emissive colour,
     transparency).
+  - A VrmlNode that draws something other than its replacement (strictVrmlDrawing(): a
+    KdTextGraph's solid or bevelled text, its alternate image) is written as what it draws:
+    the triangles as IndexedFaceSets with normals, in the node's space, with the material
+    the state gives each part; the image converted as the rest of the scene. A route into
+    a field the written node lacks (the solid text's `string`) is named by getLostRoutes().
   - A VrmlNode of no standard VRML type and without a replacement is written as a
     WorldInfo whose `info` holds the values of its string fields.
   - Standard VRML nodes are copied with their field values; the nodes they hold are

@@ -116,6 +116,11 @@ public:
   /// The hidden graph's VRML Text, named as this node, with the routes of `string` moved
   /// onto its own `string`.
   virtual SoNode *strictVrmlReplacement(void) override;
+  /// What the node draws when that is not its VRML Text: the node held in `alternateImage`
+  /// where a render shows it (`textType` 2, or `renderAlternateImage` TRUE), to be
+  /// converted; the node itself, whose triangles are written, when it draws the solid text
+  /// or nothing; NULL when it draws its VRML Text.
+  virtual SoNode *strictVrmlDrawing(SbBool &asTriangles) override;
 
 protected:
   virtual ~KdTextGraph();

@@ -37,6 +37,13 @@ public:
   virtual SbBool isVrmlRoute(const SoField *from, const SoField *to) const;
   /// A standard VRML node that stands for this one in strict VRML output; NULL for none.
   virtual SoNode *strictVrmlReplacement(void);
+  /// What strict VRML output writes for a node that draws something other than its
+  /// replacement. NULL (the default): the node draws its replacement, if it has one.
+  /// Otherwise the graph it draws: the writer converts that graph as it converts the rest
+  /// of the scene or, where `asTriangles` is set TRUE, writes the triangles the returned
+  /// node generates in a callback traversal, in the node's own space. Asking changes
+  /// nothing in the scene.
+  virtual SoNode *strictVrmlDrawing(SbBool &asTriangles);
 
   /// Writes the node as a VRML node (Coin does so for the VRML2 node type). Like
   /// readInstance, it only forwards to SoNode today; it stays so that subclasses in other
