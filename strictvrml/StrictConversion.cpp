@@ -18,6 +18,7 @@
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
 #include "StrictRoutes.h"
+#include "StrictStillClock.h"
 
 namespace strictvrml {
 
@@ -29,6 +30,8 @@ StrictConversion::StrictConversion(std::vector<std::string> &leftOut,
 
 SoNode *StrictConversion::run(SoNode *root)
 {
+  // The values the clock drives are written as the scene holds them.
+  const StrictStillClock still(root);
   state.record(root);
   computePiecewise(root);
   postOrder(

@@ -1,0 +1,89 @@
+// Strict VRML 2.0 output shows what the scene shows: its own values however it is animated,
+// textures shared as the scene shares them, its camera, and no host code run on the scene
+// while it is written.
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoOutput.h>
+#include <Inventor/fields/SoSFTime.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <gtest/gtest.h>
+#include <vrml/VrmlStrictWriter.h>
+#include <wtivnodes/KdTextGraph.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SceneIO.h"
+#include "ToolRun.h"
+
+using namespace wtivtest;
+
+namespace {
+SoSeparator *read(const std::string &body, const char *header)
+{
+  std::string err;
+  SoSeparator *root = readScene(std::string(header) + "\n" + body, &err);
+  EXPECT_NE(root, nullptr) << err;
+  return root;
+}
+
+// The strict file of `root`, with what the writer left out.
+std::string strictText(SoNode *root, std::vector<std::string> *leftOut = nullptr)
+{
+  VrmlStrictWriter writer;
+  SoOutput out;
+  out.setBuffer(std::malloc(4096), 4096, std::realloc);
+  EXPECT_TRUE(writer.write(root, &out)) << writer.getError();
+  void *buffer = nullptr;
+  size_t size = 0;
+  out.getBuffer(buffer, size);
+  std::string text(static_cast<char *>(buffer), size);
+  std::free(buffer);
+  if (leftOut)
+    *leftOut = writer.getLeftOut();
+  return text;
+}
+
+// Moves Coin's clock on and runs what waits in the delay queue, as a host does between
+// reading a scene and writing it.
+void moveClock(double seconds)
+{
+  SoSFTime *realTime = static_cast<SoSFTime *>(SoDB::getGlobalField("realTime"));
+  realTime->setValue(realTime->getValue() + SbTime(seconds));
+  SoDB::getSensorManager()->processDelayQueue(FALSE);
+}
+} // namespace
+
+// A Transform that a TimeSensor drives through an interpolator is written with the value
+// the scene holds for it (here the file's), not one worked out from the clock as the
+// writer reads it: two writes of the same scene at different times are the same bytes.
+TEST(StrictVrmlScene, AnimatedValuesAreWrittenAsTheFileGaveThem)
+{
+  SoSeparator *root = read(R"(
+    DEF Clock TimeSensor { loop TRUE cycleInterval 2 }
+    DEF Mover PositionInterpolator { key [0 1] keyValue [0 0 0, 8 0 0] }
+    DEF Spin OrientationInterpolator { key [0 1] keyValue [0 0 1 0, 0 0 1 3] }
+    DEF Moved Transform { translation 1 2 3 children Shape { geometry Box { } } }
+    ROUTE Clock.fraction_changed TO Mover.set_fraction
+    ROUTE Clock.fraction_changed TO Spin.set_fraction
+    ROUTE Mover.value_changed TO Moved.set_translation
+    ROUTE Spin.value_changed TO Moved.set_rotation
+  )",
+                           kVrml2Header);
+  ASSERT_NE(root, nullptr);
+  moveClock(0.3);
+  const std::string first = strictText(root);
+  EXPECT_NE(first.find("translation 1 2 3"), std::string::npos) << first;
+  // The file gave no rotation: the one written (Coin counts a routed field as set) is the
+  // default, whatever angle the clock stands for.
+  EXPECT_NE(first.find("rotation 0 0 1  0\n"), std::string::npos) << first;
+  for (double step : {0.7, 0.45}) {
+    moveClock(step);
+    EXPECT_EQ(strictText(root), first) << "after " << step << " s more";
+  }
+  root->unref();
+}
