@@ -87,3 +87,52 @@ TEST(StrictVrmlScene, AnimatedValuesAreWrittenAsTheFileGaveThem)
   }
   root->unref();
 }
+// A host sensor on a text's lines that takes the scene apart when it runs: writing the
+// scene runs no host code on it (it converts a copy), so the sensor never runs and the
+// walk meets no freed node (the sanitizer build checks the second).
+TEST(StrictVrmlScene, WritingRunsNoSensorOfTheHostOnTheScene)
+{
+  SoSeparator *root = read(R"(
+    DEF Source KdTextGraph { string "routed" fontStyle FontStyle { size 1 } }
+    DEF Holder Separator {
+      DEF Label KdTextGraph { string "placeholder" fontStyle FontStyle { size 1 } }
+      Separator { Material { diffuseColor 1 0 0 } Cube { } }
+      DEF Other KdTextGraph { string "after" fontStyle FontStyle { size 1 } }
+    }
+    Separator { Sphere { } }
+    ROUTE Source.string TO Label.string
+    ROUTE Label.string TO Other.string
+  )",
+                           kInventorHeader);
+  ASSERT_NE(root, nullptr);
+  KdTextGraph *label = static_cast<KdTextGraph *>(SoNode::getByName("Label"));
+  ASSERT_NE(label, nullptr);
+  struct Host {
+    SoSeparator *root;
+    int runs = 0;
+  } host{root};
+  SoFieldSensor sensor(
+      [](void *data, SoSensor *) {
+        Host *h = static_cast<Host *>(data);
+        ++h->runs;
+        h->root->removeAllChildren();
+      },
+      &host);
+  sensor.setPriority(0);
+  sensor.attach(&label->string);
+
+  for (int round = 0; round < 2; ++round) {
+    const std::string text = strictText(root);
+    EXPECT_EQ(host.runs, 0) << "round " << round;
+    EXPECT_EQ(root->getNumChildren(), 3) << "round " << round;
+    EXPECT_NE(text.find("ROUTE Source.string TO Label.string"), std::string::npos) << text;
+    EXPECT_NE(text.find("ROUTE Label.string TO Other.string"), std::string::npos) << text;
+    EXPECT_NE(text.find("DEF Other Text {\n            string \"routed\""), std::string::npos)
+        << text;
+  }
+  // The sensor still works: the host's own edit runs it.
+  label->string.setValue("edited");
+  EXPECT_EQ(host.runs, 1);
+  sensor.detach();
+  root->unref();
+}
