@@ -27,8 +27,10 @@
 namespace strictvrml {
 
 StrictConversion::StrictConversion(std::vector<std::string> &leftOut,
+                                   std::vector<std::string> &approximated,
                                    std::vector<std::string> &lostRoutes)
-    : report(leftOut, lostRoutes), inventor(state, report), builder(state, inventor, report)
+    : report(leftOut, approximated, lostRoutes), inventor(state, report),
+      builder(state, inventor, report)
 {
 }
 

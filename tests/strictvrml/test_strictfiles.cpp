@@ -260,10 +260,11 @@ SoSeparator *readLaidOut(const std::string &text)
 
 // Renders scene with a camera fitted to it, looking down -Z (the scene's own cameras passed
 // over), or with the values of `like` when given. *fitted receives the camera's values.
-bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiveCamera *fitted)
+bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiveCamera *fitted,
+                 bool viewAll = true)
 {
   const int w = 320, h = 240;
-  PreparedView view = prepareView(scene, SbViewportRegion(w, h), true);
+  PreparedView view = prepareView(scene, SbViewportRegion(w, h), viewAll);
   if (like && view.camera->getTypeId() == like->getTypeId())
     view.camera->copyFieldValues(like);
   if (fitted && view.camera->getTypeId() == fitted->getTypeId())
@@ -327,6 +328,66 @@ TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
     EXPECT_GT(drawnShare(before), 0.01) << "the scene is in view";
     EXPECT_LE(share, 0.02);
     camera->unref();
+    strict->unref();
+    original->unref();
+  }
+}
+
+// Each scene seen through its own camera, as kdscene renders it, before and after strict
+// conversion: the file's camera becomes a Viewpoint that frames the same (an orthographic
+// one far back, with a narrow field of view), so the two pictures differ in at most 2% of
+// their pixels.
+TEST(StrictVrmlFiles, ScenesThroughTheirOwnCamerasRenderAlike)
+{
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"buttons.iv", slurp(std::string(WTIV_EXAMPLES_DIR) + "/buttons.iv")},
+      {"turned_orthographic.iv", R"(#Inventor V2.1 ascii
+Separator {
+  OrthographicCamera { position 6 0 4 orientation 0 1 0 0.9 height 6 focalDistance 7 }
+  Material { diffuseColor 0.9 0.8 0.2 }
+  KdTextGraph { string "Side" fontStyle FontStyle { size 1.5 justify "MIDDLE" } }
+  Translation { translation 0 -2 -1 }
+  Cube { width 3 height 1 depth 1 }
+}
+)"},
+      {"perspective.iv", R"(#Inventor V2.1 ascii
+Separator {
+  PerspectiveCamera { position 1 0 9 heightAngle 0.6 }
+  Material { diffuseColor 0.3 0.8 0.9 }
+  KdTextGraph { string "Near" fontStyle FontStyle { size 1 } }
+  Translation { translation 0 -2 0 }
+  Sphere { radius 0.7 }
+}
+)"},
+  };
+  for (const auto &input : inputs) {
+    SCOPED_TRACE(input.first);
+    SoSeparator *original = readLaidOut(input.second);
+    ASSERT_NE(original, nullptr);
+    VrmlStrictWriter writer;
+    SoOutput out;
+    out.setBuffer(std::malloc(4096), 4096, std::realloc);
+    ASSERT_TRUE(writer.write(original, &out)) << writer.getError();
+    void *buffer = nullptr;
+    size_t size = 0;
+    out.getBuffer(buffer, size);
+    const std::string strictText(static_cast<char *>(buffer), size);
+    std::free(buffer);
+    EXPECT_NE(strictText.find("Viewpoint {"), std::string::npos) << strictText;
+    const bool orthographic = input.second.find("OrthographicCamera") != std::string::npos;
+    EXPECT_EQ(writer.getApproximated().size(), orthographic ? 1u : 0u);
+    EXPECT_EQ(writer.getLeftOut(), std::vector<std::string>{});
+
+    Image before, after;
+    ASSERT_TRUE(renderScene(original, nullptr, before, nullptr, false));
+    SoSeparator *strict = readLaidOut(strictText);
+    ASSERT_NE(strict, nullptr);
+    ASSERT_TRUE(renderScene(strict, nullptr, after, nullptr, false));
+    const double share = differingShare(before, after);
+    std::printf("%s: %.2f%% of pixels differ through the scene's camera, %.1f%% drawn\n",
+                input.first.c_str(), 100 * share, 100 * drawnShare(before));
+    EXPECT_GT(drawnShare(before), 0.01) << "the scene is in view";
+    EXPECT_LE(share, 0.02);
     strict->unref();
     original->unref();
   }
