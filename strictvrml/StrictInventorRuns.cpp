@@ -9,7 +9,11 @@
 #include "StrictInventorRuns.h"
 
 #include <Inventor/SoFullPath.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLPixelTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -46,6 +50,7 @@
 #include <Inventor/nodes/SoUnits.h>
 #include <Inventor/nodes/SoWWWAnchor.h>
 #include <Inventor/nodes/SoWWWInline.h>
+#include <vrml/VrmlHeldNodes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +298,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
         }
       });
   flattenTransformChains(group, [this](SoNode *n) { keep(n); });
+  shareTextures(group);
   if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
       static_cast<SoGroup *>(group)->getNumChildren() == 0) {
     keep(group);
@@ -311,6 +317,52 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   }
   group->unrefNoDelete();
   return group;
+}
+
+// Coin's conversion makes a texture node for every shape a texture reaches; the shapes share
+// one node for each texture instead (as DEF/USE in the file), across all runs: a plain reader
+// then loads each image once, and a missing one gives one error, as in the scene.
+void StrictInventorRuns::shareTextures(SoNode *group)
+{
+  postOrder(
+      group, [](SoNode *n, std::vector<SoNode *> &out) { VrmlHeldNodes::append(n, out); },
+      [this](SoNode *n) {
+        if (!n->isOfType(SoVRMLAppearance::getClassTypeId()))
+          return;
+        SoSFNode &field = static_cast<SoVRMLAppearance *>(n)->texture;
+        SoNode *texture = field.getValue();
+        if (!texture)
+          return;
+        std::string key;
+        if (texture->isOfType(SoVRMLImageTexture::getClassTypeId())) {
+          const SoVRMLImageTexture *image = static_cast<SoVRMLImageTexture *>(texture);
+          key = "url";
+          for (int i = 0; i < image->url.getNum(); ++i)
+            key += std::string(1, '\0') + image->url[i].getString();
+        } else if (texture->isOfType(SoVRMLPixelTexture::getClassTypeId())) {
+          SbVec2s size;
+          int components = 0;
+          const unsigned char *pixels =
+              static_cast<SoVRMLPixelTexture *>(texture)->image.getValue(size, components);
+          key = "pixels " + std::to_string(size[0]) + " " + std::to_string(size[1]) + " " +
+                std::to_string(components) + " ";
+          if (pixels && size[0] > 0 && size[1] > 0 && components > 0)
+            key.append(reinterpret_cast<const char *>(pixels),
+                       size_t(size[0]) * size_t(size[1]) * size_t(components));
+        } else {
+          return;
+        }
+        const SoVRMLTexture *t = static_cast<SoVRMLTexture *>(texture);
+        key += t->repeatS.getValue() ? " S" : " -";
+        key += t->repeatT.getValue() ? "T" : "-";
+        auto found = textures.emplace(key, texture);
+        if (found.second) {
+          keep(texture);
+        } else if (found.first->second != texture) {
+          keep(texture);
+          field.setValue(found.first->second);
+        }
+      });
 }
 
 // Names each node at or below `root` that Coin's conversion cannot carry over (and that

@@ -136,3 +136,56 @@ TEST(StrictVrmlScene, WritingRunsNoSensorOfTheHostOnTheScene)
   sensor.detach();
   root->unref();
 }
+
+// Shapes that one Inventor texture reaches share one texture node in the file (DEF/USE): a
+// plain reader loads each image once, and a missing image gives one read error, as the scene
+// did. Different images (or wrapping) stay apart.
+TEST(StrictVrmlScene, ShapesShareTheTextureTheySee)
+{
+  struct Row {
+    const char *name;
+    const char *scene;
+    int images, pixels; // texture nodes a plain reader finds
+    int missing;        // its reports of the missing image
+  };
+  const Row rows[] = {
+      {"one missing image over three shapes",
+       R"(Texture2 { filename "missing-image.png" }
+          Cube { } Translation { translation 3 0 0 } Sphere { } Separator { Cone { } })",
+       1, 0, 1},
+      {"pixels over two shapes, then other pixels",
+       R"(Separator { Texture2 { image 2 1 3 0xff0000 0x00ff00 } Cube { } Sphere { } }
+          Separator { Texture2 { image 2 1 3 0x0000ff 0x00ff00 } Cone { } Cylinder { } })",
+       0, 2, 0},
+      {"one image clamped and repeated",
+       R"(Separator { Texture2 { filename "missing-image.png" wrapS CLAMP } Cube { } Sphere { } }
+          Separator { Texture2 { filename "missing-image.png" } Cone { } })",
+       2, 0, 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, kInventorHeader);
+    ASSERT_NE(root, nullptr);
+    TempDir tmp;
+    const std::string wrl = tmp.path("strict.wrl");
+    {
+      const std::string text = strictText(root);
+      FILE *fp = std::fopen(wrl.c_str(), "w");
+      ASSERT_NE(fp, nullptr);
+      std::fputs(text.c_str(), fp);
+      std::fclose(fp);
+    }
+    const ToolRun plain = plainRead(wrl);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    auto count = [](const std::string &text, const std::string &word) {
+      int n = 0;
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
+    EXPECT_EQ(count(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
+    EXPECT_EQ(count(plain.err, "missing-image.png"), row.missing) << plain.err;
+    root->unref();
+  }
+}
