@@ -134,6 +134,12 @@ void StrictConversion::build(SoNode *node)
         group->addChild(c);
       group->unrefNoDelete();
       copy = group;
+    } else if (isUnreadInline(node)) {
+      // Written as the scene shows it: an empty group.
+      SoVRMLGroup *group = new SoVRMLGroup;
+      nameLike(group, node);
+      report.leftOutNode(node, "its file was found but not read");
+      copy = group;
     } else if (isStandardVrml(node)) {
       copy = builder.copyStandardVrml(node);
     } else if (node->isOfType(VrmlNode::getClassTypeId())) {

@@ -34,6 +34,11 @@ void StrictReport::leftOutNode(const SoNode *node)
   leftOut.push_back(typeAndName(node));
 }
 
+void StrictReport::leftOutNode(const SoNode *node, const char *why)
+{
+  leftOut.push_back(typeAndName(node) + " (" + why + ")");
+}
+
 void StrictReport::approximated(const SoNode *node, const char *how)
 {
   approximated_.push_back(typeAndName(node) + " " + how);

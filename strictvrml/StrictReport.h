@@ -23,6 +23,8 @@ public:
 
   /// A node that is left out: its type and, if named, its name.
   void leftOutNode(const SoNode *node);
+  /// The same, followed by why in parentheses.
+  void leftOutNode(const SoNode *node, const char *why);
   /// A node written as something that shows nearly what it shows: its type, its name if it
   /// has one, and `how`.
   void approximated(const SoNode *node, const char *how);

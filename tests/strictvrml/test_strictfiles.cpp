@@ -392,3 +392,54 @@ Separator {
     original->unref();
   }
 }
+
+// An Inline whose file kdscene did not read because it is being read already (a file that
+// includes itself, or two that include each other) shows nothing in the scene, and its url
+// leads to a file with the library's nodes: the strict file holds an empty group in its
+// place, named on standard error, and no url a plain reader would follow into that file. A
+// missing file keeps its url (the plain reader finds nothing there either).
+TEST(StrictVrmlFiles, InlinesOfFilesBeingReadAreWrittenEmpty)
+{
+  const std::string wrl = "#VRML V2.0 utf8\n";
+  const std::string text = "KdTextGraph { string \"inside\" fontStyle FontStyle { size 1 } }\n";
+  struct Row {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // the first is converted
+    const char *urlKept;                                    // "" for none
+    int emptied;                                            // Inlines written empty
+  };
+  const std::vector<Row> rows = {
+      {"itself", {{"a.wrl", wrl + "DEF Self Inline { url \"a.wrl\" }\n" + text}}, "", 1},
+      {"each other",
+       {{"a.wrl", wrl + "Inline { url \"b.wrl\" }\n" + text},
+        {"b.wrl", wrl + "DEF Back Inline { url \"a.wrl\" }\n" + text}},
+       "",
+       1},
+      {"missing", {{"a.wrl", wrl + "Inline { url \"nosuch.wrl\" }\n" + text}}, "nosuch.wrl", 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch tmp;
+    for (const auto &f : row.files)
+      tmp.write(f.first, f.second);
+    const std::string out = tmp.path("out.wrl");
+    ToolRun r =
+        run(KDSCENE, {"convert", tmp.path(row.files[0].first), "--strict-vrml", "-o", out}, tmp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    EXPECT_EQ(file.find("a.wrl"), std::string::npos) << file;
+    EXPECT_EQ(file.find("b.wrl"), std::string::npos) << file;
+    if (*row.urlKept) {
+      EXPECT_NE(file.find(row.urlKept), std::string::npos) << file;
+    }
+    int emptied = 0;
+    for (size_t at = r.err.find("(its file was found but not read)"); at != std::string::npos;
+         at = r.err.find("(its file was found but not read)", at + 1))
+      ++emptied;
+    EXPECT_EQ(emptied, row.emptied) << r.err;
+    ToolRun plain = run(PLAIN_READER, {out}, tmp);
+    EXPECT_EQ(plain.status, 0) << plain.err << file;
+    EXPECT_EQ(plain.err.find("KdTextGraph"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.out.find("inside"), std::string::npos) << plain.out;
+  }
+}
