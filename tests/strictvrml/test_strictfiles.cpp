@@ -246,6 +246,20 @@ Separator {
 } // namespace
 
 namespace {
+// Writes `root` with `writer` into `text`.
+bool writeStrict(VrmlStrictWriter &writer, SoNode *root, std::string &text)
+{
+  SoOutput out;
+  out.setBuffer(std::malloc(4096), 4096, std::realloc);
+  const bool ok = writer.write(root, &out);
+  void *buffer = nullptr;
+  size_t size = 0;
+  out.getBuffer(buffer, size);
+  text.assign(static_cast<char *>(buffer), size);
+  std::free(buffer);
+  return ok;
+}
+
 // Reads a scene and lays out its buttons, as kdscene does after reading.
 SoSeparator *readLaidOut(const std::string &text)
 {
@@ -305,14 +319,8 @@ TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
     SoSeparator *original = readLaidOut(input.second);
     ASSERT_NE(original, nullptr);
     VrmlStrictWriter writer;
-    SoOutput out;
-    out.setBuffer(std::malloc(4096), 4096, std::realloc);
-    ASSERT_TRUE(writer.write(original, &out)) << writer.getError();
-    void *buffer = nullptr;
-    size_t size = 0;
-    out.getBuffer(buffer, size);
-    const std::string strictText(static_cast<char *>(buffer), size);
-    std::free(buffer);
+    std::string strictText;
+    ASSERT_TRUE(writeStrict(writer, original, strictText)) << writer.getError();
     EXPECT_EQ(writer.getLostRoutes(), std::vector<std::string>{});
 
     Image before, after;
@@ -365,14 +373,8 @@ Separator {
     SoSeparator *original = readLaidOut(input.second);
     ASSERT_NE(original, nullptr);
     VrmlStrictWriter writer;
-    SoOutput out;
-    out.setBuffer(std::malloc(4096), 4096, std::realloc);
-    ASSERT_TRUE(writer.write(original, &out)) << writer.getError();
-    void *buffer = nullptr;
-    size_t size = 0;
-    out.getBuffer(buffer, size);
-    const std::string strictText(static_cast<char *>(buffer), size);
-    std::free(buffer);
+    std::string strictText;
+    ASSERT_TRUE(writeStrict(writer, original, strictText)) << writer.getError();
     EXPECT_NE(strictText.find("Viewpoint {"), std::string::npos) << strictText;
     const bool orthographic = input.second.find("OrthographicCamera") != std::string::npos;
     EXPECT_EQ(writer.getApproximated().size(), orthographic ? 1u : 0u);
