@@ -8,28 +8,37 @@
 #include "StrictConversion.h"
 
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/fields/SoField.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/lists/SoFieldList.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <vrml/VrmlHeldNodes.h>
 #include <vrml/VrmlNode.h>
+#include <vrml/VrmlRoute.h>
 #include <vrml/VrmlRouteHandOver.h>
 
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
 #include "StrictRoutes.h"
+#include "StrictStillClock.h"
 #include "StrictTriangles.h"
 
 namespace strictvrml {
 
 StrictConversion::StrictConversion(std::vector<std::string> &leftOut,
+                                   std::vector<std::string> &approximated,
                                    std::vector<std::string> &lostRoutes)
-    : report(leftOut, lostRoutes), inventor(state, report), builder(state, inventor, report)
+    : report(leftOut, approximated, lostRoutes), inventor(state, report),
+      builder(state, inventor, report)
 {
 }
 
 SoNode *StrictConversion::run(SoNode *root)
 {
+  // The values the clock drives are written as the scene holds them.
+  const StrictStillClock still(root);
   state.record(root);
   computePiecewise(root);
   postOrder(
@@ -148,6 +157,12 @@ void StrictConversion::build(SoNode *node)
         group->addChild(c);
       group->unrefNoDelete();
       copy = group;
+    } else if (isUnreadInline(node)) {
+      // Written as the scene shows it: an empty group.
+      SoVRMLGroup *group = new SoVRMLGroup;
+      nameLike(group, node);
+      report.leftOutNode(node, "its file was found but not read");
+      copy = group;
     } else if (isStandardVrml(node)) {
       copy = builder.copyStandardVrml(node);
     } else if (node->isOfType(VrmlNode::getClassTypeId())) {
@@ -165,12 +180,80 @@ void StrictConversion::build(SoNode *node)
   builder.setCopy(node, copy);
 }
 
-// A VrmlNode's replacement, with the scene left as it was: the writer's half of the route
-// hand-over puts back the routes and the name that handing out the replacement moved.
+namespace {
+// The routes into and out of a node's fields, taken off while the node hands out its
+// replacement and put back after, without a notification. Handing a replacement out moves
+// the routes it shares with the node onto it, and Coin notifies a field at each connection
+// made: a host's sensor on the node's field (or on a field a route leads to) would run in
+// the middle of the conversion, and one that edits the scene would free nodes the walk
+// holds. With no route on the node, the hand-out moves nothing; the routes come back in
+// the order each field had its connections, which decides the value a field with several
+// takes.
+class RoutesAside {
+public:
+  explicit RoutesAside(SoNode *node)
+  {
+    const SoFieldData *fd = node->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      SoField *field = fd->getField(node, i);
+      SoFieldList sources, destinations;
+      VrmlRoute::getIncoming(field, sources);
+      VrmlRoute::getOutgoing(field, destinations);
+      if (sources.getLength())
+        takeOff(field);
+      for (int k = 0; k < destinations.getLength(); ++k)
+        takeOff(destinations[k]);
+    }
+  }
+  ~RoutesAside()
+  {
+    for (Taken &t : taken) {
+      for (SoField *master : t.masters)
+        if (VrmlRoute::isConnected(master, t.field))
+          t.field->disconnect(master);
+      for (SoField *master : t.masters)
+        t.field->connectFrom(master, TRUE, TRUE);
+    }
+  }
+  RoutesAside(const RoutesAside &) = delete;
+  RoutesAside &operator=(const RoutesAside &) = delete;
+
+private:
+  struct Taken {
+    SoField *field;
+    std::vector<SoField *> masters; // every field connection, in order
+  };
+  // Takes off the routes into `field`, once, noting all its field connections.
+  void takeOff(SoField *field)
+  {
+    for (const Taken &t : taken)
+      if (t.field == field)
+        return;
+    Taken t{field, {}};
+    SoFieldList masters;
+    field->getConnections(masters);
+    for (int k = 0; k < masters.getLength(); ++k)
+      t.masters.push_back(masters[k]);
+    for (SoField *master : t.masters)
+      if (!VrmlRoute::isWiring(master, field))
+        field->disconnect(master);
+    taken.push_back(std::move(t));
+  }
+  std::vector<Taken> taken;
+};
+} // namespace
+
+// A VrmlNode's replacement, with the scene left as it was and no host code run: the node's
+// routes stand aside while it is asked, and the writer's half of the hand-over takes back
+// the name (and any route the node moved all the same).
 SoNode *StrictConversion::replace(VrmlNode *node)
 {
   VrmlRouteHandOver handOver(node);
-  SoNode *probe = node->strictVrmlReplacement();
+  SoNode *probe = NULL;
+  {
+    const RoutesAside aside(node);
+    probe = node->strictVrmlReplacement();
+  }
   if (!probe || probe == node)
     return NULL;
   handOver.putBack(probe);

@@ -27,8 +27,9 @@ namespace strictvrml {
 */
 class StrictConversion {
 public:
-  /// Reports left-out nodes and lost routes into the two lists.
-  StrictConversion(std::vector<std::string> &leftOut, std::vector<std::string> &lostRoutes);
+  /// Reports left-out nodes, approximated ones and lost routes into the three lists.
+  StrictConversion(std::vector<std::string> &leftOut, std::vector<std::string> &approximated,
+                   std::vector<std::string> &lostRoutes);
 
   /// The strict copy of `root`, referenced once (the caller unrefs it); never NULL.
   SoNode *run(SoNode *root);

@@ -53,12 +53,18 @@ public:
     out.getBuffer(buffer, size);
     std::free(buffer);
   }
-  // Appends the value of `f` as Coin writes it.
+  // Appends the value of `f` as Coin writes it: the value the copy holds, not one pulled
+  // through the routes the copy was given (a copied TimeSensor would work one out from the
+  // clock at the moment of writing).
   void append(const SoField *f, std::string &text)
   {
     void *buffer = NULL;
     size_t size = 0;
+    SoField *held = const_cast<SoField *>(f);
+    const SbBool connected = held->isConnectionEnabled();
+    held->enableConnection(FALSE);
     (f->*ValueWriter::method())(&out);
+    held->enableConnection(connected);
     out.getBuffer(buffer, size);
     text.append(static_cast<const char *>(buffer) + start, size - start);
     out.resetBuffer(); // the header stays written: the next value starts the buffer

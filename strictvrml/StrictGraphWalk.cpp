@@ -141,6 +141,14 @@ SoNode *inlinedScene(const SoNode *node)
   return NULL;
 }
 
+bool isUnreadInline(const SoNode *node)
+{
+  if (!node->isOfType(SoVRMLInline::getClassTypeId()))
+    return false;
+  SoVRMLInline *in = const_cast<SoVRMLInline *>(static_cast<const SoVRMLInline *>(node));
+  return !in->getChildData() && in->url.getNum() > 0 && in->getFullURLName().getLength() > 0;
+}
+
 void walkedBelow(SoNode *node, std::vector<SoNode *> &out)
 {
   if (isVrmlClass(node)) {

@@ -44,6 +44,11 @@ void childNodes(SoNode *node, std::vector<SoNode *> &out);
 /// and for an Inline whose file a plain reader can read as it is.
 SoNode *inlinedScene(const SoNode *node);
 
+/// An Inline whose file was found but holds no scene (the read refused it: a file that
+/// includes itself, say, or one past a limit; or it could not be read): the scene shows
+/// nothing there, and a plain reader following the url would meet the file's own nodes.
+bool isUnreadInline(const SoNode *node);
+
 /// What the conversion walks below a node: the nodes in a standard VRML node's fields (and
 /// an inlined scene), an Inventor node's children. A VRML node of no standard type stands
 /// alone, and so does a PROTO definition.

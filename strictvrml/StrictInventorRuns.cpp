@@ -9,7 +9,11 @@
 #include "StrictInventorRuns.h"
 
 #include <Inventor/SoFullPath.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLPixelTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -18,6 +22,7 @@
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoCoordinate4.h>
@@ -32,6 +37,7 @@
 #include <Inventor/nodes/SoMaterialBinding.h>
 #include <Inventor/nodes/SoNormal.h>
 #include <Inventor/nodes/SoNormalBinding.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoPackedColor.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -44,7 +50,10 @@
 #include <Inventor/nodes/SoUnits.h>
 #include <Inventor/nodes/SoWWWAnchor.h>
 #include <Inventor/nodes/SoWWWInline.h>
+#include <vrml/VrmlHeldNodes.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -58,8 +67,8 @@
 namespace strictvrml {
 
 namespace {
-// Node types whose meaning Coin's Inventor-to-VRML conversion carries over (a perspective
-// camera through this writer's own Viewpoint).
+// Node types whose meaning Coin's Inventor-to-VRML conversion carries over (cameras through
+// this writer's own Viewpoints).
 bool isConvertibleInventor(const SoNode *node)
 {
   static const SoType types[] = {
@@ -71,6 +80,7 @@ bool isConvertibleInventor(const SoNode *node)
       SoPackedColor::getClassTypeId(),
       SoLight::getClassTypeId(),
       SoPerspectiveCamera::getClassTypeId(),
+      SoOrthographicCamera::getClassTypeId(),
       SoCoordinate3::getClassTypeId(),
       SoCoordinate4::getClassTypeId(),
       SoNormal::getClassTypeId(),
@@ -99,6 +109,36 @@ bool isConvertibleInventor(const SoNode *node)
 
 const char *const cameraMarker = "KdStrictVrmlViewpoint_";
 
+// How far behind an orthographic camera its Viewpoint stands, in camera heights: the view
+// then narrows to about 0.6 degrees, and the size of what stands one height before or
+// behind the focal plane differs from the camera's by 1%.
+const float orthographicBackOff = 100.0f;
+
+// The Viewpoint that frames what `camera` frames: a perspective camera at its place with
+// its height angle; an orthographic one far back along its view direction, with the field
+// of view that covers its height at its focal distance (approximated: a perspective view
+// can match a parallel one at one depth only).
+SoVRMLViewpoint *viewpointFor(SoCamera *camera)
+{
+  SoVRMLViewpoint *vp = new SoVRMLViewpoint;
+  vp->orientation = camera->orientation.getValue();
+  if (camera->isOfType(SoOrthographicCamera::getClassTypeId())) {
+    const float height = std::fabs(static_cast<SoOrthographicCamera *>(camera)->height.getValue());
+    const float back = orthographicBackOff * std::max(height, 1e-3f);
+    SbVec3f view;
+    camera->orientation.getValue().multVec(SbVec3f(0, 0, -1), view);
+    vp->position = camera->position.getValue() - view * back;
+    const float distance = back + std::max(camera->focalDistance.getValue(), 0.0f);
+    vp->fieldOfView = 2.0f * std::atan(0.5f * height / distance);
+  } else {
+    vp->position = camera->position.getValue();
+    vp->fieldOfView = static_cast<SoPerspectiveCamera *>(camera)->heightAngle.getValue();
+  }
+  return vp;
+}
+} // namespace
+
+namespace {
 // Adds a binding node of type T (its `value` field) to `holder`.
 template <class T> void addBinding(SoSeparator *holder, int value)
 {
@@ -179,14 +219,16 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   // Coin names each WorldInfo after the node it stands for: cameras get marker names for
   // the time of the conversion.
   SoSearchAction search;
-  search.setType(SoPerspectiveCamera::getClassTypeId());
+  search.setType(SoCamera::getClassTypeId());
   search.setInterest(SoSearchAction::ALL);
   search.setSearchingAll(TRUE);
   search.apply(holder);
-  std::vector<std::pair<SoPerspectiveCamera *, SbName>> cameras;
+  std::vector<std::pair<SoCamera *, SbName>> cameras;
   for (int i = 0; i < search.getPaths().getLength(); ++i) {
-    auto *cam = static_cast<SoPerspectiveCamera *>(
-        static_cast<SoFullPath *>(search.getPaths()[i])->getTail());
+    auto *cam = static_cast<SoCamera *>(static_cast<SoFullPath *>(search.getPaths()[i])->getTail());
+    if (!cam->isOfType(SoPerspectiveCamera::getClassTypeId()) &&
+        !cam->isOfType(SoOrthographicCamera::getClassTypeId()))
+      continue;
     bool seen = false;
     for (auto &c : cameras)
       seen = seen || c.first == cam;
@@ -238,11 +280,11 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
           if (name.rfind(cameraMarker, 0) == 0) {
             const size_t at = std::stoul(name.substr(std::strlen(cameraMarker)));
             if (at < cameras.size()) {
-              SoPerspectiveCamera *cam = cameras[at].first;
-              SoVRMLViewpoint *vp = new SoVRMLViewpoint;
-              vp->position = cam->position.getValue();
-              vp->orientation = cam->orientation.getValue();
-              vp->fieldOfView = cam->heightAngle.getValue();
+              SoCamera *cam = cameras[at].first;
+              SoVRMLViewpoint *vp = viewpointFor(cam);
+              if (cam->isOfType(SoOrthographicCamera::getClassTypeId()))
+                report.approximated(cam, "as a Viewpoint far back along its view direction, "
+                                         "with a narrow field of view that frames its height");
               if (cameras[at].second.getLength())
                 vp->setName(cameras[at].second);
               instead = vp;
@@ -256,6 +298,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
         }
       });
   flattenTransformChains(group, [this](SoNode *n) { keep(n); });
+  shareTextures(group);
   if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
       static_cast<SoGroup *>(group)->getNumChildren() == 0) {
     keep(group);
@@ -274,6 +317,52 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   }
   group->unrefNoDelete();
   return group;
+}
+
+// Coin's conversion makes a texture node for every shape a texture reaches; the shapes share
+// one node for each texture instead (as DEF/USE in the file), across all runs: a plain reader
+// then loads each image once, and a missing one gives one error, as in the scene.
+void StrictInventorRuns::shareTextures(SoNode *group)
+{
+  postOrder(
+      group, [](SoNode *n, std::vector<SoNode *> &out) { VrmlHeldNodes::append(n, out); },
+      [this](SoNode *n) {
+        if (!n->isOfType(SoVRMLAppearance::getClassTypeId()))
+          return;
+        SoSFNode &field = static_cast<SoVRMLAppearance *>(n)->texture;
+        SoNode *texture = field.getValue();
+        if (!texture)
+          return;
+        std::string key;
+        if (texture->isOfType(SoVRMLImageTexture::getClassTypeId())) {
+          const SoVRMLImageTexture *image = static_cast<SoVRMLImageTexture *>(texture);
+          key = "url";
+          for (int i = 0; i < image->url.getNum(); ++i)
+            key += std::string(1, '\0') + image->url[i].getString();
+        } else if (texture->isOfType(SoVRMLPixelTexture::getClassTypeId())) {
+          SbVec2s size;
+          int components = 0;
+          const unsigned char *pixels =
+              static_cast<SoVRMLPixelTexture *>(texture)->image.getValue(size, components);
+          key = "pixels " + std::to_string(size[0]) + " " + std::to_string(size[1]) + " " +
+                std::to_string(components) + " ";
+          if (pixels && size[0] > 0 && size[1] > 0 && components > 0)
+            key.append(reinterpret_cast<const char *>(pixels),
+                       size_t(size[0]) * size_t(size[1]) * size_t(components));
+        } else {
+          return;
+        }
+        const SoVRMLTexture *t = static_cast<SoVRMLTexture *>(texture);
+        key += t->repeatS.getValue() ? " S" : " -";
+        key += t->repeatT.getValue() ? "T" : "-";
+        auto found = textures.emplace(key, texture);
+        if (found.second) {
+          keep(texture);
+        } else if (found.first->second != texture) {
+          keep(texture);
+          field.setValue(found.first->second);
+        }
+      });
 }
 
 // Names each node at or below `root` that Coin's conversion cannot carry over (and that

@@ -2,6 +2,8 @@
 // StrictInventorRuns: Coin's Inventor-to-VRML conversion of runs of Inventor siblings.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,7 +21,8 @@ class StrictSceneState;
   state one leaves for the next (transforms, materials) is kept, and each run starts with
   the material and shape state the scene gives its first node. Perspective cameras become
   Viewpoints where Coin leaves a WorldInfo for them; the other WorldInfos Coin makes for
-  nodes it cannot convert are dropped, and the report names those nodes.
+  nodes it cannot convert are dropped, and the report names those nodes. Shapes that show
+  the same texture share one texture node.
 
   One action serves every run of a conversion: it is costly to make. It remembers what it
   made for each Inventor group and hands that out again when the group comes back (so an
@@ -40,6 +43,7 @@ public:
 private:
   void addShapeState(SoSeparator *holder, SoNode *first);
   void reportUnconvertible(SoNode *root);
+  void shareTextures(SoNode *group);
   void keep(SoNode *node);
 
   const StrictSceneState &state;
@@ -47,6 +51,8 @@ private:
   std::unique_ptr<SoToVRML2Action> toVrml;
   std::vector<SoNode *> kept;
   std::unordered_set<SoNode *> reported;
+  // One texture node for each image (url or pixels) and wrapping, across the runs.
+  std::unordered_map<std::string, SoNode *> textures;
 };
 
 } // namespace strictvrml

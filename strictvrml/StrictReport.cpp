@@ -19,12 +19,29 @@ std::string nameOrType(const SoFieldContainer *fc)
 }
 } // namespace
 
-void StrictReport::leftOutNode(const SoNode *node)
+namespace {
+std::string typeAndName(const SoNode *node)
 {
   std::string line = node->getTypeId().getName().getString();
   if (node->getName() != SbName::empty())
     line += std::string(" \"") + node->getName().getString() + "\"";
-  leftOut.push_back(line);
+  return line;
+}
+} // namespace
+
+void StrictReport::leftOutNode(const SoNode *node)
+{
+  leftOut.push_back(typeAndName(node));
+}
+
+void StrictReport::leftOutNode(const SoNode *node, const char *why)
+{
+  leftOut.push_back(typeAndName(node) + " (" + why + ")");
+}
+
+void StrictReport::approximated(const SoNode *node, const char *how)
+{
+  approximated_.push_back(typeAndName(node) + " " + how);
 }
 
 void StrictReport::lostRoute(const SoFieldContainer *from, const SbName &fromField,

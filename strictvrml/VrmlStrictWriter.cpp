@@ -33,6 +33,7 @@ VrmlStrictWriter::~VrmlStrictWriter() {}
 bool VrmlStrictWriter::start(SoNode *root, size_t &depth)
 {
   leftOut.clear();
+  approximated.clear();
   lostRoutes.clear();
   error.clear();
   depth = root ? strictvrml::depthOf(root) : 0;
@@ -59,7 +60,7 @@ SoNode *VrmlStrictWriter::convertHere(SoNode *root)
     empty->ref();
     return empty;
   }
-  strictvrml::StrictConversion c(leftOut, lostRoutes);
+  strictvrml::StrictConversion c(leftOut, approximated, lostRoutes);
   return c.run(root);
 }
 

@@ -576,8 +576,8 @@ TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
   const std::vector<Row> rows = {
       {"buttons.iv",
        {"text BeginLabel Start", "text MiddleLabel centred", "text EndLabel Fixed size at END",
-        "node VRMLGroup BeginButton", "node VRMLBox -"},
-       {"OrthographicCamera"}},
+        "node VRMLGroup BeginButton", "node VRMLBox -", "node VRMLViewpoint -"},
+       {}},
       {"buttons.wrl",
        {"text Label Routed", "route Source.string Label.string",
         "info buttons.wrl: a routed label in a button", "node VRMLGroup LabelButton",
@@ -608,6 +608,12 @@ TEST(KdsceneConvert, StrictVrmlIsReadByPlainCoin)
     if (row.leftOut.empty()) {
       EXPECT_EQ(r.err.find("left out"), std::string::npos) << r.err;
     }
+    // The orthographic camera of buttons.iv is written as a Viewpoint, with a warning.
+    const bool orthographic = std::string(row.example) == "buttons.iv";
+    EXPECT_EQ(r.err.find("warning: approximated: OrthographicCamera as a Viewpoint") !=
+                  std::string::npos,
+              orthographic)
+        << r.err;
   }
 }
 

@@ -246,6 +246,20 @@ Separator {
 } // namespace
 
 namespace {
+// Writes `root` with `writer` into `text`.
+bool writeStrict(VrmlStrictWriter &writer, SoNode *root, std::string &text)
+{
+  SoOutput out;
+  out.setBuffer(std::malloc(4096), 4096, std::realloc);
+  const bool ok = writer.write(root, &out);
+  void *buffer = nullptr;
+  size_t size = 0;
+  out.getBuffer(buffer, size);
+  text.assign(static_cast<char *>(buffer), size);
+  std::free(buffer);
+  return ok;
+}
+
 // Reads a scene and lays out its buttons, as kdscene does after reading.
 SoSeparator *readLaidOut(const std::string &text)
 {
@@ -260,10 +274,11 @@ SoSeparator *readLaidOut(const std::string &text)
 
 // Renders scene with a camera fitted to it, looking down -Z (the scene's own cameras passed
 // over), or with the values of `like` when given. *fitted receives the camera's values.
-bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiveCamera *fitted)
+bool renderScene(SoNode *scene, const SoCamera *like, Image &image, SoPerspectiveCamera *fitted,
+                 bool viewAll = true)
 {
   const int w = 320, h = 240;
-  PreparedView view = prepareView(scene, SbViewportRegion(w, h), true);
+  PreparedView view = prepareView(scene, SbViewportRegion(w, h), viewAll);
   if (like && view.camera->getTypeId() == like->getTypeId())
     view.camera->copyFieldValues(like);
   if (fitted && view.camera->getTypeId() == fitted->getTypeId())
@@ -302,14 +317,8 @@ TEST(StrictVrmlFiles, RendersBeforeAndAfterDifferLittle)
     SoSeparator *original = readLaidOut(input.second);
     ASSERT_NE(original, nullptr);
     VrmlStrictWriter writer;
-    SoOutput out;
-    out.setBuffer(std::malloc(4096), 4096, std::realloc);
-    ASSERT_TRUE(writer.write(original, &out)) << writer.getError();
-    void *buffer = nullptr;
-    size_t size = 0;
-    out.getBuffer(buffer, size);
-    const std::string strictText(static_cast<char *>(buffer), size);
-    std::free(buffer);
+    std::string strictText;
+    ASSERT_TRUE(writeStrict(writer, original, strictText)) << writer.getError();
     EXPECT_EQ(writer.getLostRoutes(), std::vector<std::string>{});
 
     Image before, after;
@@ -350,4 +359,109 @@ ROUTE Source.string TO Flat.string
   const std::string written = slurp(out);
   EXPECT_NE(written.find("ROUTE Source.string TO Flat.string"), std::string::npos) << written;
   EXPECT_EQ(written.find("TO Solid."), std::string::npos) << written;
+}
+
+// Each scene seen through its own camera, as kdscene renders it, before and after strict
+// conversion: the file's camera becomes a Viewpoint that frames the same (an orthographic
+// one far back, with a narrow field of view), so the two pictures differ in at most 2% of
+// their pixels.
+TEST(StrictVrmlFiles, ScenesThroughTheirOwnCamerasRenderAlike)
+{
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"buttons.iv", slurp(std::string(WTIV_EXAMPLES_DIR) + "/buttons.iv")},
+      {"turned_orthographic.iv", R"(#Inventor V2.1 ascii
+Separator {
+  OrthographicCamera { position 6 0 4 orientation 0 1 0 0.9 height 6 focalDistance 7 }
+  Material { diffuseColor 0.9 0.8 0.2 }
+  KdTextGraph { string "Side" fontStyle FontStyle { size 1.5 justify "MIDDLE" } }
+  Translation { translation 0 -2 -1 }
+  Cube { width 3 height 1 depth 1 }
+}
+)"},
+      {"perspective.iv", R"(#Inventor V2.1 ascii
+Separator {
+  PerspectiveCamera { position 1 0 9 heightAngle 0.6 }
+  Material { diffuseColor 0.3 0.8 0.9 }
+  KdTextGraph { string "Near" fontStyle FontStyle { size 1 } }
+  Translation { translation 0 -2 0 }
+  Sphere { radius 0.7 }
+}
+)"},
+  };
+  for (const auto &input : inputs) {
+    SCOPED_TRACE(input.first);
+    SoSeparator *original = readLaidOut(input.second);
+    ASSERT_NE(original, nullptr);
+    VrmlStrictWriter writer;
+    std::string strictText;
+    ASSERT_TRUE(writeStrict(writer, original, strictText)) << writer.getError();
+    EXPECT_NE(strictText.find("Viewpoint {"), std::string::npos) << strictText;
+    const bool orthographic = input.second.find("OrthographicCamera") != std::string::npos;
+    EXPECT_EQ(writer.getApproximated().size(), orthographic ? 1u : 0u);
+    EXPECT_EQ(writer.getLeftOut(), std::vector<std::string>{});
+
+    Image before, after;
+    ASSERT_TRUE(renderScene(original, nullptr, before, nullptr, false));
+    SoSeparator *strict = readLaidOut(strictText);
+    ASSERT_NE(strict, nullptr);
+    ASSERT_TRUE(renderScene(strict, nullptr, after, nullptr, false));
+    const double share = differingShare(before, after);
+    std::printf("%s: %.2f%% of pixels differ through the scene's camera, %.1f%% drawn\n",
+                input.first.c_str(), 100 * share, 100 * drawnShare(before));
+    EXPECT_GT(drawnShare(before), 0.01) << "the scene is in view";
+    EXPECT_LE(share, 0.02);
+    strict->unref();
+    original->unref();
+  }
+}
+
+// An Inline whose file kdscene did not read because it is being read already (a file that
+// includes itself, or two that include each other) shows nothing in the scene, and its url
+// leads to a file with the library's nodes: the strict file holds an empty group in its
+// place, named on standard error, and no url a plain reader would follow into that file. A
+// missing file keeps its url (the plain reader finds nothing there either).
+TEST(StrictVrmlFiles, InlinesOfFilesBeingReadAreWrittenEmpty)
+{
+  const std::string wrl = "#VRML V2.0 utf8\n";
+  const std::string text = "KdTextGraph { string \"inside\" fontStyle FontStyle { size 1 } }\n";
+  struct Row {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // the first is converted
+    const char *urlKept;                                    // "" for none
+    int emptied;                                            // Inlines written empty
+  };
+  const std::vector<Row> rows = {
+      {"itself", {{"a.wrl", wrl + "DEF Self Inline { url \"a.wrl\" }\n" + text}}, "", 1},
+      {"each other",
+       {{"a.wrl", wrl + "Inline { url \"b.wrl\" }\n" + text},
+        {"b.wrl", wrl + "DEF Back Inline { url \"a.wrl\" }\n" + text}},
+       "",
+       1},
+      {"missing", {{"a.wrl", wrl + "Inline { url \"nosuch.wrl\" }\n" + text}}, "nosuch.wrl", 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch tmp;
+    for (const auto &f : row.files)
+      tmp.write(f.first, f.second);
+    const std::string out = tmp.path("out.wrl");
+    ToolRun r =
+        run(KDSCENE, {"convert", tmp.path(row.files[0].first), "--strict-vrml", "-o", out}, tmp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    EXPECT_EQ(file.find("a.wrl"), std::string::npos) << file;
+    EXPECT_EQ(file.find("b.wrl"), std::string::npos) << file;
+    if (*row.urlKept) {
+      EXPECT_NE(file.find(row.urlKept), std::string::npos) << file;
+    }
+    int emptied = 0;
+    for (size_t at = r.err.find("(its file was found but not read)"); at != std::string::npos;
+         at = r.err.find("(its file was found but not read)", at + 1))
+      ++emptied;
+    EXPECT_EQ(emptied, row.emptied) << r.err;
+    ToolRun plain = run(PLAIN_READER, {out}, tmp);
+    EXPECT_EQ(plain.status, 0) << plain.err << file;
+    EXPECT_EQ(plain.err.find("KdTextGraph"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.out.find("inside"), std::string::npos) << plain.out;
+  }
 }

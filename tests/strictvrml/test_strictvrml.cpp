@@ -467,13 +467,14 @@ TEST(StrictVrmlMapping, EachConstructForAPlainReader)
        {"position 0 0 10", "orientation 0 1 0  0.5", "fieldOfView 0.60000002"},
        {"Unsupported"},
        {}},
-      {"an orthographic camera and render options are left out",
+      {"an orthographic camera is a Viewpoint far back, render options are left out",
        kInventorHeader,
+       // Height 2 at focal distance 5, seen from 200 (100 heights) behind the camera.
        R"(DEF Flat OrthographicCamera { } DEF Options KdBMRenderOptions { } Cube { })",
-       {"node VRMLBox "},
-       {},
-       {"Unsupported", "WorldInfo", "Viewpoint"},
-       {"OrthographicCamera \"Flat\"", "KdBMRenderOptions \"Options\""}},
+       {"node VRMLViewpoint Flat\n", "node VRMLBox "},
+       {"position 0 0 201", "fieldOfView 0.009756"},
+       {"Unsupported", "WorldInfo"},
+       {"KdBMRenderOptions \"Options\""}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

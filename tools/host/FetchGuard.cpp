@@ -265,6 +265,11 @@ void fetchInline(const SbString &, void *, SoVRMLInline *node)
     node->setFullURLName(SbString(path.c_str()));
     node->setChildData(root);
   } else {
+    // A file that is there but was not read (it is being read already, or past a limit)
+    // keeps where it was found, as Coin's own reading keeps it for a file it cannot read:
+    // a writer then knows that the url leads to a file the scene does not show.
+    if (!guard->chain.empty())
+      node->setFullURLName(SbString(locate(node->url[0]).c_str()));
     node->setChildData(nullptr);
   }
 }

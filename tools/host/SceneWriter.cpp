@@ -82,6 +82,7 @@ WriteResult writeTo(SoNode *root, Format format, const Target &target)
     VrmlStrictWriter writer;
     if (writer.write(root, &out)) {
       result.leftOut = writer.getLeftOut();
+      result.approximated = writer.getApproximated();
       result.lostRoutes = writer.getLostRoutes();
     } else {
       result.error = writer.getError();

@@ -24,12 +24,14 @@ namespace kdscene {
 namespace {
 using wtivhost::Format;
 
-// What a strict VRML write left out, as kdscene lists it on standard error.
+// What a strict VRML write left out or approximated, as kdscene lists it on standard error.
 std::string notesOf(const wtivhost::WriteResult &written)
 {
   std::string notes;
   for (const std::string &line : written.leftOut)
     notes += "kdscene convert: left out (no VRML 2.0 equivalent): " + line + "\n";
+  for (const std::string &line : written.approximated)
+    notes += "kdscene convert: warning: approximated: " + line + "\n";
   for (const std::string &line : written.lostRoutes)
     notes += "kdscene convert: route left out: " + line + "\n";
   return notes;

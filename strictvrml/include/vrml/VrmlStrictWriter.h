@@ -31,8 +31,10 @@ class SoOutput;
     KdMultiButton's geometry among them) into VRML geometry under VRML transforms. An
     Inventor group that holds VRML nodes becomes a VRML Group (a Switch a VRML Switch with
     the same choice), each VRML child under the transformation its Inventor siblings set
-    up. A perspective camera becomes a Viewpoint.
-  - What cannot be expressed (an orthographic camera, nodes that carry no geometry,
+    up. A perspective camera becomes a Viewpoint, an orthographic camera a Viewpoint far
+    back along its view direction whose narrow field of view frames its height (named by
+    getApproximated()).
+  - What cannot be expressed (nodes that carry no geometry,
     transform or appearance such as KdBMRenderOptions) is left out; getLeftOut() names
     each such node.
   - Every route between converted nodes runs between their copies, and every DEF name in
@@ -67,6 +69,9 @@ public:
 
   /// One line per node left out by the last conversion: its type and, if named, its name.
   const std::vector<std::string> &getLeftOut(void) const { return leftOut; }
+  /// One line per node of the last conversion written as something that shows nearly what it
+  /// shows (an orthographic camera): its type, its name if it has one, and how.
+  const std::vector<std::string> &getApproximated(void) const { return approximated; }
   /// One line per route of the scene that the last conversion could not write:
   /// "ROUTE From.field TO To.field" and the reason.
   const std::vector<std::string> &getLostRoutes(void) const { return lostRoutes; }
@@ -82,6 +87,7 @@ private:
   SoNode *convertHere(SoNode *root);
 
   std::vector<std::string> leftOut;
+  std::vector<std::string> approximated;
   std::vector<std::string> lostRoutes;
   std::string error;
 };

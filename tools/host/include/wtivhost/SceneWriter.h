@@ -33,6 +33,9 @@ struct WriteResult {
   std::string error;
   /// Strict VRML: one entry per node left out, as it had no VRML 2.0 equivalent.
   std::vector<std::string> leftOut;
+  /// Strict VRML: one entry per node written as something that shows nearly what it shows
+  /// (an orthographic camera as a Viewpoint far back), and how.
+  std::vector<std::string> approximated;
   /// Strict VRML and Inventor: one entry per route left out ("ROUTE A.f TO B.g: why").
   std::vector<std::string> lostRoutes;
 
