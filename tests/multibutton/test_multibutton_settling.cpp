@@ -347,6 +347,44 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
   }
 }
 
+// Laid out as one batch (a scene built in code, or read), buttons attached to their
+// common parent hear of the batch's changes once: each is laid out a few times in all, not
+// once more for every other button the batch changed.
+TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
+{
+  for (int n : {5, 40}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> parent;
+    parent->enableNotify(FALSE); // built first, laid out after
+    Ref<SoSeparator> box(boxContent());
+    parent->addChild(box.get());
+    std::vector<CountingButton *> buttons;
+    for (int i = 0; i < n; i++) {
+      buttons.push_back(newButton(0.25f));
+      parent->addChild(buttons[i]);
+      buttons[i]->attachTo.setValue(parent.get());
+    }
+    parent->enableNotify(TRUE);
+    KdMultiButton::reshapeAll(parent.get());
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    long passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
+      passes += b->passes;
+    }
+    EXPECT_LE(passes, 3 * n);
+    // Settled: a further pass of any of them changes nothing.
+    for (int i = 0; i < n; i += n - 1) {
+      WriteCounter w(&buttons[i]->width);
+      buttons[i]->reshape();
+      EXPECT_EQ(w.count, 0) << "button " << i;
+    }
+    parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
 // Rings through what a measurement enters and a search does not: a text's alternate image,
 // shown while textType is 2. Each button's content leads through it to the next button of
 // the ring, and each is measured around the box alone.
