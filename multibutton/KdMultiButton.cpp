@@ -444,7 +444,14 @@ void KdMultiButton::reshapeAll(SoNode *root)
 
 void KdMultiButton::fieldChangedS(void *data, SoSensor *sensor)
 {
-  fieldChangedCB(static_cast<KdMultiButton *>(data), sensor);
+  KdMultiButton *node = static_cast<KdMultiButton *>(data);
+  // The attached node's sensor has priority 0: Coin runs it from the immediate queue.
+  if (sensor == node->attachedNodeSensor) {
+    const kdbutton::PassActions::FromImmediateQueue immediate;
+    fieldChangedCB(node, sensor);
+    return;
+  }
+  fieldChangedCB(node, sensor);
 }
 
 void KdMultiButton::attachToFieldChangedS(void *data, SoSensor *sensor)
