@@ -298,6 +298,41 @@ long SearchCounter::visits = 0;
 
 namespace {
 
+// N buttons in `root` after `start`, each attached to the one before, the first to `start`,
+// laid out and settled.
+std::vector<CountingButton *> chainFrom(SoSeparator *root, SoSeparator *start, int n)
+{
+  root->addChild(start);
+  std::vector<CountingButton *> buttons;
+  SoNode *before = start;
+  for (int i = 0; i < n; i++) {
+    buttons.push_back(newButton(0.125f));
+    buttons[i]->attachTo.setValue(before);
+    root->addChild(buttons[i]);
+    before = buttons[i];
+  }
+  KdMultiButton::reshapeAll(root);
+  EXPECT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+  return buttons;
+}
+
+// N growing buttons attached to `parent`, which holds them after the box (4 x 2): each
+// content holds every button, and each is in a ring with every other. Built with the
+// parent's notification off, so that nothing is laid out yet.
+std::vector<CountingButton *> attachToCommonParent(SoSeparator *parent, int n)
+{
+  parent->enableNotify(FALSE);
+  parent->addChild(boxContent());
+  std::vector<CountingButton *> buttons;
+  for (int i = 0; i < n; i++) {
+    buttons.push_back(newButton(0.25f));
+    parent->addChild(buttons[i]);
+    buttons[i]->attachTo.setValue(parent);
+  }
+  parent->enableNotify(TRUE);
+  return buttons;
+}
+
 // Buttons attached to the separator that holds them all: each content holds every button,
 // and each is in a ring with every other. A pass asks once whether the common content leads
 // back, not once for every button it meets: a few searches pass the separator's first
@@ -309,17 +344,8 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
   for (int n : {10, 50}) {
     SCOPED_TRACE(std::to_string(n) + " buttons");
     Ref<SoSeparator> parent;
-    parent->enableNotify(FALSE); // built first, laid out after
     parent->addChild(new SearchCounter);
-    Ref<SoSeparator> box(boxContent());
-    parent->addChild(box.get());
-    std::vector<CountingButton *> buttons;
-    for (int i = 0; i < n; i++) {
-      buttons.push_back(newButton(0.25f));
-      parent->addChild(buttons[i]);
-      buttons[i]->attachTo.setValue(parent.get());
-    }
-    parent->enableNotify(TRUE);
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
     SearchCounter::visits = 0;
     for (CountingButton *b : buttons) {
       b->passes = 0;
@@ -365,17 +391,7 @@ TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
     KdTextGraph *text = new KdTextGraph;
     text->string.setValue("chain");
     start->addChild(text);
-    root->addChild(start);
-    std::vector<CountingButton *> buttons;
-    SoNode *before = start;
-    for (int i = 0; i < n; i++) {
-      buttons.push_back(newButton(0.125f));
-      buttons[i]->attachTo.setValue(before);
-      root->addChild(buttons[i]);
-      before = buttons[i];
-    }
-    KdMultiButton::reshapeAll(root.get());
-    ASSERT_GE(runUntilIdle(), 0);
+    std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
     const float lastWidth = buttons[n - 1]->width.getValue();
 
     SearchCounter::visits = 0;
@@ -415,17 +431,7 @@ TEST_F(Settling, AChainClosedIntoARingKeepsItsSizes)
   KdTextGraph *text = new KdTextGraph;
   text->string.setValue("ring");
   start->addChild(text);
-  root->addChild(start);
-  std::vector<CountingButton *> buttons;
-  SoNode *before = start;
-  for (int i = 0; i < 4; i++) {
-    buttons.push_back(newButton(0.125f));
-    buttons[i]->attachTo.setValue(before);
-    root->addChild(buttons[i]);
-    before = buttons[i];
-  }
-  KdMultiButton::reshapeAll(root.get());
-  ASSERT_GE(runUntilIdle(), 0);
+  std::vector<CountingButton *> buttons = chainFrom(root.get(), start, 4);
   text->string.setValue("a ring"); // a cascade of passes, each keeping what it found
   ASSERT_GE(runUntilIdle(), 0);
   std::vector<float> widths;
@@ -449,16 +455,7 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
   for (int n : {5, 40}) {
     SCOPED_TRACE(std::to_string(n) + " buttons");
     Ref<SoSeparator> parent;
-    parent->enableNotify(FALSE); // built first, laid out after
-    Ref<SoSeparator> box(boxContent());
-    parent->addChild(box.get());
-    std::vector<CountingButton *> buttons;
-    for (int i = 0; i < n; i++) {
-      buttons.push_back(newButton(0.25f));
-      parent->addChild(buttons[i]);
-      buttons[i]->attachTo.setValue(parent.get());
-    }
-    parent->enableNotify(TRUE);
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
     KdMultiButton::reshapeAll(parent.get());
     ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
     long passes = 0;
