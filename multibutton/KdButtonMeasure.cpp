@@ -106,6 +106,7 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
     list->addMethod(SoNode::getClassTypeId(), traverseUnlessLeftOut);
     return list;
   }();
+  this->prepareRing(a);
   this->leftOutA = a;
   this->leftOutB = b;
   this->metLeftOut = false;
@@ -113,7 +114,7 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
   this->traversalMethods = methods;
   this->run(node, cached);
   this->traversalMethods = plain;
-  this->reach.reset();
+  this->measuredAt = SoNode::getNextNodeId();
   this->leftOutA = this->leftOutB = NULL;
   met = this->metLeftOut;
   return this->getBoundingBox();
@@ -135,6 +136,18 @@ public:
       return list;
     }();
     this->traversalMethods = methods;
+  }
+
+  const SoNode *aim(void) const { return this->target; }
+  // A new target whose content leads to the old one: a node that does not lead to the old
+  // target does not lead to the new one either (it would lead on to the old one through
+  // it), so what fruitless searches visited stays; what led back to the old one is
+  // forgotten. A chain of buttons, laid out one after another from its start, then costs
+  // one visit per button in all instead of a walk down the chain for each.
+  void retarget(const SoNode *next)
+  {
+    this->target = next;
+    this->leadsBack.clear();
   }
 
   bool reaches(const KdMultiButton *button)
@@ -213,6 +226,42 @@ private:
 
 BoxAction::~BoxAction() = default;
 
+void BoxAction::prepareRing(const SoNode *target)
+{
+  // The findings of the last measurement hold while the graph is as it was then: no node
+  // was notified of a change or made since the pass that ran it ended (Coin gives every
+  // node it notifies, and every new one, the next node id), and that pass notified only
+  // through its own writes of sizes and the transform.
+  if (!this->reach)
+    return;
+  const bool unchanged = this->reachStamp != 0 && SoNode::getNextNodeId() == this->reachStamp;
+  this->reachStamp = 0;
+  if (unchanged && this->reach->aim() == target)
+    return;
+  if (unchanged && target->isOfType(KdMultiButton::getClassTypeId()) &&
+      static_cast<const KdMultiButton *>(target)->attachTo.getValue() == this->reach->aim()) {
+    this->reach->retarget(target);
+    return;
+  }
+  this->reach.reset();
+}
+
+void BoxAction::passEnded(bool quiet)
+{
+  // A pass that notified nothing since its measurement is as quiet as one run from the
+  // immediate queue, where no other sensor runs until it returns.
+  if (quiet || SoNode::getNextNodeId() == this->measuredAt)
+    this->reachStamp = SoNode::getNextNodeId();
+  else
+    this->forgetRing();
+}
+
+void BoxAction::forgetRing(void)
+{
+  this->reach.reset();
+  this->reachStamp = 0;
+}
+
 void BoxAction::traverseUnlessLeftOut(SoAction *action, SoNode *node)
 {
   BoxAction *self = static_cast<BoxAction *>(action);
@@ -250,8 +299,24 @@ void BoxAction::traverseCachingOutsideStale(SoAction *action, SoNode *node)
 namespace {
 BoxAction *keptBox = NULL;
 SoSearchAction *keptSearch = NULL;
-bool kept = false; // lent to a pass
+bool kept = false;           // lent to a pass
+bool immediateQueue = false; // the pass runs from the immediate queue
 } // namespace
+
+PassActions::FromImmediateQueue::FromImmediateQueue(void) : before(immediateQueue)
+{
+  immediateQueue = true;
+}
+
+PassActions::FromImmediateQueue::~FromImmediateQueue()
+{
+  immediateQueue = this->before;
+}
+
+bool PassActions::FromImmediateQueue::active(void)
+{
+  return immediateQueue;
+}
 
 PassActions::PassActions(void)
 {
@@ -283,6 +348,19 @@ PassActions::~PassActions()
 bool PassActions::passRunning(void)
 {
   return kept;
+}
+
+void PassActions::passEnded(bool quiet)
+{
+  if (keptBox && !kept)
+    keptBox->passEnded(quiet);
+}
+
+void PassActions::switchWritten(void)
+{
+  // A switch decides what a search enters: what the ring test found may no longer hold.
+  if (keptBox)
+    keptBox->forgetRing();
 }
 
 SoNode *PassActions::findFirst(SoNode *root, SoType type)

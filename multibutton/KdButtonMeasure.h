@@ -33,8 +33,17 @@ public:
   /// is invalidated, so no separator keeps a box without it. `met` tells whether either was.
   SbBox3f measureWithout(SoNode *node, const SoNode *a, const SoNode *b, bool cached, bool &met);
 
+  /// The ring test's findings stay for the next measurement when nothing was notified or
+  /// made since this one (`quiet`: the pass that ran it notified only through its own
+  /// writes of values); otherwise they are dropped. See ContentReach.
+  void passEnded(bool quiet);
+  /// Drops the ring test's findings: a pass changed which child a switch shows.
+  void forgetRing(void);
+
 private:
   void run(SoNode *node, bool cached);
+  // Keeps the ring test's findings for a measurement around `target`, or drops them.
+  void prepareRing(const SoNode *target);
   static void traverseUnlessLeftOut(SoAction *action, SoNode *node);
   static void traverseCachingOutsideStale(SoAction *action, SoNode *node);
 
@@ -42,7 +51,9 @@ private:
   const SoNode *leftOutB;
   bool metLeftOut;
   std::vector<const SoNode *> stale;   // the groups that hold the node written unheard
-  std::unique_ptr<ContentReach> reach; // the ring test of one measurement, made on first need
+  std::unique_ptr<ContentReach> reach; // the ring test, made on first need
+  SbUniqueId measuredAt = 0;           // the next node id when the last measurement ended
+  SbUniqueId reachStamp = 0;           // the next node id when the pass that ran it ended; 0: none
 };
 
 /// The actions of one layout pass. One search action and one bounding-box action are kept
@@ -61,6 +72,22 @@ public:
   SoNode *findFirst(SoNode *root, SoType type);
   /// Whether a layout pass of any button is running.
   static bool passRunning(void);
+  /// Tells the kept action that a pass ended (BoxAction::passEnded), unless it is lent.
+  static void passEnded(bool quiet);
+  /// Tells the kept action that a pass changed which variant a switch shows.
+  static void switchWritten(void);
+
+  /// Marks the passes run while it lives as run from the immediate queue, where Coin runs no
+  /// other sensor until the pass returns.
+  class FromImmediateQueue {
+  public:
+    FromImmediateQueue(void);
+    ~FromImmediateQueue();
+    static bool active(void);
+
+  private:
+    bool before;
+  };
 
 private:
   BoxAction *boxAction;

@@ -36,6 +36,7 @@
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdTextGraph.h>
 
+#include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -354,7 +355,11 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
     button->reshapeForReadPass(); // takes it out of the read-time pass's list too
   // The changes are heard now, inner buttons first: the notification of each stops at the
   // next button of the batch above it, still held, which is then touched in turn if it
-  // changed too.
+  // changed too. The touches go out as one round of notification: a sensor they reach
+  // (another button's, on content that holds many of the batch) runs once, when the last
+  // touch is done, not once for every button touched. N buttons attached to their common
+  // parent would otherwise each be laid out again N times.
+  SoDB::startNotify();
   for (size_t i = 0; i < batch.size(); i++) {
     KdMultiButton *button = batch[i];
     button->enableNotify(notify[i]);
@@ -362,6 +367,7 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
       button->touch();
     button->unheardChange = FALSE;
   }
+  SoDB::endNotify();
   for (KdMultiButton *button : batch)
     button->unrefNoDelete();
 }
@@ -438,7 +444,14 @@ void KdMultiButton::reshapeAll(SoNode *root)
 
 void KdMultiButton::fieldChangedS(void *data, SoSensor *sensor)
 {
-  fieldChangedCB(static_cast<KdMultiButton *>(data), sensor);
+  KdMultiButton *node = static_cast<KdMultiButton *>(data);
+  // The attached node's sensor has priority 0: Coin runs it from the immediate queue.
+  if (sensor == node->attachedNodeSensor) {
+    const kdbutton::PassActions::FromImmediateQueue immediate;
+    fieldChangedCB(node, sensor);
+    return;
+  }
+  fieldChangedCB(node, sensor);
 }
 
 void KdMultiButton::attachToFieldChangedS(void *data, SoSensor *sensor)

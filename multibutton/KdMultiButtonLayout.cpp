@@ -101,6 +101,7 @@ void showVariant(SoSwitch *variants, int variant, SbBool &changed)
   if (variants->whichChild.getValue() == variant)
     return;
   variants->whichChild.setValue(variant);
+  kdbutton::PassActions::switchWritten();
   changed = TRUE;
 }
 
@@ -153,10 +154,17 @@ bool positiveFinite(const SbVec3f &v)
 
 // Writes the button transform while the pass works on it: with the transform's own
 // notification held back, so that its graph hears of the pass once, from `finish`, and
-// only when a value changed.
+// only when a value changed. The translation is written twice (centred for the button's
+// measurement, then moved into place): its field tells its own observers only once, at
+// the end, and only when it ends up changed, so a pass that changes nothing notifies
+// nothing at all.
 class TransformWriter {
 public:
-  explicit TransformWriter(SoTransform *xf) : xf(xf), before(xf), notify(xf->enableNotify(FALSE)) {}
+  explicit TransformWriter(SoTransform *xf)
+      : xf(xf), before(xf), notify(xf->enableNotify(FALSE)),
+        translationNotify(xf->translation.enableNotify(FALSE))
+  {
+  }
   // The scale, then the move by -centre, as setMatrix(scale) and multRight(move) leave
   // them. Positive finite factors about a zero centre are written as they are; any other
   // case goes through Coin's matrix decomposition, so that a negative size keeps Coin's
@@ -193,9 +201,14 @@ public:
   // Lets the transform notify again; one notification when a value changed.
   bool finish(void)
   {
+    this->xf->translation.enableNotify(this->translationNotify);
     this->xf->enableNotify(this->notify);
-    const bool changed = !(TransformValues(this->xf) == this->before);
-    if (changed && this->notify)
+    const TransformValues after(this->xf);
+    const bool changed = !(after == this->before);
+    const bool moved = !same(after.translation, this->before.translation);
+    if (moved && this->translationNotify)
+      this->xf->translation.touch(); // its observers, then the transform's graph
+    else if (changed && this->notify)
       this->xf->touch();
     return changed;
   }
@@ -204,6 +217,7 @@ private:
   SoTransform *xf;
   const TransformValues before;
   const SbBool notify;
+  const SbBool translationNotify;
   bool direct = true;
 };
 // The variant placed: scaled to the button's size (its depth by the height's factor) and
@@ -319,6 +333,7 @@ void KdMultiButton::reshape(void)
   if (content)
     this->attachedNodeSensor->attach(content);
   this->reshaping = FALSE;
+  kdbutton::PassActions::passEnded(kdbutton::PassActions::FromImmediateQueue::active());
 }
 
 SbBool KdMultiButton::measureContent(ContentMeasure &measure)

@@ -716,6 +716,9 @@ TEST_F(MultiButton, PassStartedInsideAPassIsSkipped)
   again.setPriority(0);
   again.attach(&rig.xf->translation);
   rig.button->passes = 0;
+  // A pass tells the translation's observers only of a change: a bottom margin moves the
+  // button up, so that the sensor fires when the pass writes it.
+  rig.button->bottomMargin.setValue(0.25f);
   rig.button->reshape(); // a direct call: the sensor fires inside the pass
   EXPECT_GE(rig.button->passes, 2) << "the host sensor did not fire during the pass";
   EXPECT_LE(rig.button->passes, 8);

@@ -298,6 +298,41 @@ long SearchCounter::visits = 0;
 
 namespace {
 
+// N buttons in `root` after `start`, each attached to the one before, the first to `start`,
+// laid out and settled.
+std::vector<CountingButton *> chainFrom(SoSeparator *root, SoSeparator *start, int n)
+{
+  root->addChild(start);
+  std::vector<CountingButton *> buttons;
+  SoNode *before = start;
+  for (int i = 0; i < n; i++) {
+    buttons.push_back(newButton(0.125f));
+    buttons[i]->attachTo.setValue(before);
+    root->addChild(buttons[i]);
+    before = buttons[i];
+  }
+  KdMultiButton::reshapeAll(root);
+  EXPECT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+  return buttons;
+}
+
+// N growing buttons attached to `parent`, which holds them after the box (4 x 2): each
+// content holds every button, and each is in a ring with every other. Built with the
+// parent's notification off, so that nothing is laid out yet.
+std::vector<CountingButton *> attachToCommonParent(SoSeparator *parent, int n)
+{
+  parent->enableNotify(FALSE);
+  parent->addChild(boxContent());
+  std::vector<CountingButton *> buttons;
+  for (int i = 0; i < n; i++) {
+    buttons.push_back(newButton(0.25f));
+    parent->addChild(buttons[i]);
+    buttons[i]->attachTo.setValue(parent);
+  }
+  parent->enableNotify(TRUE);
+  return buttons;
+}
+
 // Buttons attached to the separator that holds them all: each content holds every button,
 // and each is in a ring with every other. A pass asks once whether the common content leads
 // back, not once for every button it meets: a few searches pass the separator's first
@@ -309,17 +344,8 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
   for (int n : {10, 50}) {
     SCOPED_TRACE(std::to_string(n) + " buttons");
     Ref<SoSeparator> parent;
-    parent->enableNotify(FALSE); // built first, laid out after
     parent->addChild(new SearchCounter);
-    Ref<SoSeparator> box(boxContent());
-    parent->addChild(box.get());
-    std::vector<CountingButton *> buttons;
-    for (int i = 0; i < n; i++) {
-      buttons.push_back(newButton(0.25f));
-      parent->addChild(buttons[i]);
-      buttons[i]->attachTo.setValue(parent.get());
-    }
-    parent->enableNotify(TRUE);
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
     SearchCounter::visits = 0;
     for (CountingButton *b : buttons) {
       b->passes = 0;
@@ -341,6 +367,109 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
       EXPECT_LE(perPass, 1.5 * firstPerPass) << "against " << firstPerPass << " with fewer buttons";
     }
     firstPerPass = perPass;
+    parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
+// A chain of buttons, each attached to the one before, from a separator holding a text.
+// After an edit of the text each button is laid out again, and each pass asks whether the
+// content of the button it meets leads back to it: what the pass before found (nothing
+// leads back) still holds, so the walk down the chain to the text is not made again in
+// every pass. The counter at the chain's start sees a few searches per edit, however long
+// the chain.
+TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
+{
+  SearchCounter::initClass();
+  long firstVisits = -1;
+  for (int n : {10, 80}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> root;
+    SoSeparator *start = new SoSeparator;
+    start->addChild(new SearchCounter);
+    KdTextGraph *text = new KdTextGraph;
+    text->string.setValue("chain");
+    start->addChild(text);
+    std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
+    const float lastWidth = buttons[n - 1]->width.getValue();
+
+    SearchCounter::visits = 0;
+    for (CountingButton *b : buttons)
+      b->passes = 0;
+    text->string.setValue("a longer chain");
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    long passes = 0;
+    for (CountingButton *b : buttons)
+      passes += b->passes;
+    EXPECT_GE(passes, n) << "every button is laid out again";
+    EXPECT_GT(buttons[n - 1]->width.getValue(), lastWidth);
+    std::printf("%d buttons: %ld passes, %ld searches past the chain's start\n", n, passes,
+                SearchCounter::visits);
+    EXPECT_LE(SearchCounter::visits, 3 * n);
+    if (firstVisits >= 0) {
+      EXPECT_LE(SearchCounter::visits, firstVisits + 10)
+          << "against " << firstVisits << " with fewer buttons";
+    }
+    firstVisits = SearchCounter::visits;
+    // Settled: a fresh pass of each button, in order, changes nothing.
+    for (int i = 0; i < n; i++) {
+      WriteCounter w(&buttons[i]->width);
+      buttons[i]->reshape();
+      EXPECT_EQ(w.count, 0) << "button " << i;
+    }
+  }
+}
+
+// What one pass found of rings does not outlive a change of the graph: a chain closed into
+// a ring after it was laid out (its last button put into the content of its first) is
+// seen as one at once: the first button leaves the last one out and nothing grows.
+TEST_F(Settling, AChainClosedIntoARingKeepsItsSizes)
+{
+  Ref<SoSeparator> root;
+  SoSeparator *start = new SoSeparator;
+  KdTextGraph *text = new KdTextGraph;
+  text->string.setValue("ring");
+  start->addChild(text);
+  std::vector<CountingButton *> buttons = chainFrom(root.get(), start, 4);
+  text->string.setValue("a ring"); // a cascade of passes, each keeping what it found
+  ASSERT_GE(runUntilIdle(), 0);
+  std::vector<float> widths;
+  for (CountingButton *b : buttons)
+    widths.push_back(b->width.getValue());
+
+  start->addChild(buttons[3]); // every button is now in a ring with every other
+  const int rounds = runUntilIdle();
+  EXPECT_GE(rounds, 0) << "the delay queue never emptied";
+  EXPECT_LE(rounds, 3);
+  for (int i = 0; i < 4; i++)
+    EXPECT_FLOAT_EQ(buttons[i]->width.getValue(), widths[i]) << "button " << i;
+  start->removeChild(buttons[3]); // break the cycle
+}
+
+// Laid out as one batch (a scene built in code, or read), buttons attached to their
+// common parent hear of the batch's changes once: each is laid out a few times in all, not
+// once more for every other button the batch changed.
+TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
+{
+  for (int n : {5, 40}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> parent;
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
+    KdMultiButton::reshapeAll(parent.get());
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    long passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
+      passes += b->passes;
+    }
+    EXPECT_LE(passes, 3 * n);
+    // Settled: a further pass of any of them changes nothing.
+    for (int i = 0; i < n; i += n - 1) {
+      WriteCounter w(&buttons[i]->width);
+      buttons[i]->reshape();
+      EXPECT_EQ(w.count, 0) << "button " << i;
+    }
     parent->enableNotify(FALSE); // taken apart without a pass for each button
     for (CountingButton *b : buttons)
       b->attachTo.setValue(nullptr);
