@@ -31,6 +31,7 @@
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/misc/SoProto.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -71,21 +72,39 @@ SbMatrix matrixOf(SoNode *node, SoGetMatrixAction &ma)
     ma.apply(node);
     return ma.getMatrix();
   }
+  // One action kept, its callback registered once: registering a callback for every node
+  // type walks all the types Coin knows, which cost more than the traversal. Coin gives the
+  // callback only to the types there are when it is registered, so the action is made again
+  // when types have been added since (a file's unknown node names are types of their own).
   struct End {
     SoNode *node;
-    SbMatrix matrix = SbMatrix::identity();
-  } end{node};
-  SoCallbackAction cb;
-  cb.addPostCallback(
-      SoNode::getClassTypeId(),
-      [](void *data, SoCallbackAction *action, const SoNode *n) {
-        End *e = static_cast<End *>(data);
-        if (n == e->node)
-          e->matrix = action->getModelMatrix();
-        return SoCallbackAction::CONTINUE;
-      },
-      &end);
-  cb.apply(node);
+    SbMatrix matrix;
+  };
+  static End *target = NULL;
+  static SoCallbackAction *cb = NULL;
+  static int typesKnown = 0;
+  if (cb == NULL || typesKnown != SoType::getNumTypes()) {
+    delete cb;
+    typesKnown = SoType::getNumTypes();
+    cb = new SoCallbackAction;
+    cb->addPostCallback(
+        SoNode::getClassTypeId(),
+        [](void *, SoCallbackAction *action, const SoNode *n) {
+          if (n == target->node)
+            target->matrix = action->getModelMatrix();
+          return SoCallbackAction::CONTINUE;
+        },
+        NULL);
+  }
+  End end{node, SbMatrix::identity()};
+  target = &end;
+  // The action keeps its state from one apply to the next: the push and pop keep what one
+  // group leaves at the top of the state out of the next.
+  SoState *state = cb->getState();
+  state->push();
+  cb->apply(node);
+  state->pop();
+  target = NULL;
   return end.matrix;
 }
 

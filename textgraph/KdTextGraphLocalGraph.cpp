@@ -47,19 +47,66 @@
 #include <cmath>
 
 namespace {
-// Connects `to` from `from` unless it already is. Other connections into `to` (routes that
-// other nodes made) are kept.
-void connectField(SoField &to, SoField &from)
+// Whether `to` takes a connection from `from`. A field of the hidden graph has at most the
+// one connection from the node unless another node routed into it, so the list of masters
+// is read only when there are several.
+SbBool isConnectedFrom(const SoField &to, SoField &from)
 {
+  const int n = to.getNumConnections();
+  if (n == 0)
+    return FALSE;
+  SoField *master = NULL;
+  if (n == 1)
+    return to.getConnectedField(master) && master == &from;
   SoFieldList masters;
   to.getConnections(masters);
-  if (masters.find(&from) < 0)
-    to.connectFrom(&from, FALSE, TRUE);
+  return masters.find(&from) >= 0;
+}
+
+// Connects `to` from `from` unless it already is, and gives it the source's value first:
+// `Field` is the class of both. The connection is made without notification, since `to`
+// then holds the value the connection would bring. Other connections into `to` (routes that
+// other nodes made) are kept. Connected already, `to` follows `from` and nothing is done.
+template <typename Field> void connectField(Field &to, Field &from)
+{
+  if (isConnectedFrom(to, from))
+    return;
+  if (!(to == from))
+    to = from;
+  to.connectFrom(&from, TRUE, TRUE);
+}
+
+// The font's name follows the node's font name through Coin's string-to-name converter.
+void connectName(SoSFName &to, SoSFString &from)
+{
+  if (isConnectedFrom(to, from))
+    return;
+  const SbName name(from.getValue());
+  if (to.getValue() != name)
+    to.setValue(name);
+  to.connectFrom(&from, TRUE, TRUE);
+}
+
+// Attaches `sensor` to `field` unless it already watches it.
+void attachSensor(SoFieldSensor *sensor, SoField &field)
+{
+  if (sensor->getAttachedField() != &field)
+    sensor->attach(&field);
+}
+
+// Sets `field` to `value` only when it holds another: a write of the same value would only
+// notify the hidden graph of a change that is none.
+template <typename Field, typename Value> void setIfChanged(Field &field, const Value &value)
+{
+  if (field.getValue() != value)
+    field.setValue(value);
 }
 } // namespace
 
 void KdTextGraph::setupLocalGraph(void)
 {
+  // Each node is given its values before it joins its parent, and each branch is filled
+  // before it joins the root, so that building notifies no parent of each step.
   this->typeSwitch = new SoSwitch;
   this->typeSwitch->ref();
   this->typeSwitch->whichChild.setValue(-1);
@@ -69,8 +116,6 @@ void KdTextGraph::setupLocalGraph(void)
 
   this->vrmlBranch = new SoSeparator;
   SoSeparator *solidBranch = new SoSeparator;
-  this->typeSwitch->addChild(this->vrmlBranch);
-  this->typeSwitch->addChild(solidBranch);
 
   this->bevelSwitch = new SoSwitch;
   this->bevelSwitch->ref();
@@ -114,29 +159,28 @@ void KdTextGraph::setupLocalGraph(void)
   this->text3->spacing.setValue(style->spacing.getValue());
   solidBranch->addChild(this->text3);
 
+  this->typeSwitch->addChild(this->vrmlBranch);
+  this->typeSwitch->addChild(solidBranch);
+
   this->connectLocalGraph(TRUE);
 }
 
 void KdTextGraph::connectLocalGraph(SbBool update)
 {
-  // Each destination is connected and also given the source's value directly, so that the
-  // value is in place before the connection is first evaluated. When the graph is connected
-  // again for a new font style, every connection already exists and only the copies run.
+  // Each destination is given the source's value and connected, so that the value is in
+  // place before the connection is first evaluated. A connection that is already there is
+  // kept as it is: the destination follows its source through it. So when the graph is
+  // connected again for a new font style, only the checks run.
   connectField(this->vrmlText->string, this->string);
-  this->vrmlText->string = this->string;
-  connectField(this->fontNode->name, this->fontName);
-  this->fontNode->name.setValue(SbName(this->fontName.getValue()));
+  connectName(this->fontNode->name, this->fontName);
   connectField(this->text3->string, this->string);
-  this->text3->string = this->string;
   connectField(this->profileCoords->point, this->bevelCoords);
-  this->profileCoords->point = this->bevelCoords;
   connectField(this->vrmlText->fontStyle, this->fontStyle);
-  this->vrmlText->fontStyle = this->fontStyle;
 
-  this->typeSensor->attach(&this->textType);
-  this->isBeveledSensor->attach(&this->isBeveled);
-  this->alternateImageSensor->attach(&this->alternateImage);
-  this->fontStyleSensor->attach(&this->fontStyle);
+  attachSensor(this->typeSensor, this->textType);
+  attachSensor(this->isBeveledSensor, this->isBeveled);
+  attachSensor(this->alternateImageSensor, this->alternateImage);
+  attachSensor(this->fontStyleSensor, this->fontStyle);
 
   if (update)
     this->updateAll();
@@ -191,20 +235,15 @@ void KdTextGraph::updateTextType(void)
   int shown = this->textType.getValue();
   if (shown != 2 && !std::isfinite(this->heldFontStyle()->size.getValue()))
     shown = -1;
-  if (this->typeSwitch->whichChild.getValue() != shown)
-    this->typeSwitch->whichChild.setValue(shown);
+  setIfChanged(this->typeSwitch->whichChild, shown);
 }
 
 void KdTextGraph::updateIsBeveled(void)
 {
   this->solidInkValid = FALSE;
-  if (this->isBeveled.getValue()) {
-    this->bevelSwitch->whichChild.setValue(1);
-    this->text3->parts.setValue(SoText3::ALL);
-  } else {
-    this->bevelSwitch->whichChild.setValue(0);
-    this->text3->parts.setValue(SoText3::FRONT);
-  }
+  const SbBool beveled = this->isBeveled.getValue();
+  setIfChanged(this->bevelSwitch->whichChild, beveled ? 1 : 0);
+  setIfChanged(this->text3->parts, beveled ? int(SoText3::ALL) : int(SoText3::FRONT));
 }
 
 void KdTextGraph::updateAlternateImage(void)
@@ -237,10 +276,10 @@ void KdTextGraph::updateFontStyle(void)
       justification = SoText3::RIGHT;
   }
   this->solidInkValid = FALSE;
-  this->text3->justification.setValue(justification);
+  setIfChanged(this->text3->justification, int(justification));
   if (std::isfinite(style->size.getValue()))
-    this->fontNode->size.setValue(style->size.getValue());
-  this->text3->spacing.setValue(style->spacing.getValue());
+    setIfChanged(this->fontNode->size, style->size.getValue());
+  setIfChanged(this->text3->spacing, style->spacing.getValue());
 
   this->connectLocalGraph(FALSE);
 }

@@ -637,6 +637,53 @@ TEST(Follow, BulkFieldsFlowThroughConnections)
   EXPECT_FALSE(h.text3->spacing.isConnected()) << "spacing is a copy";
 }
 
+// A change of the font style connects the graph again: the five connections stay single,
+// one that a host cut is made again, and a route another node made into the same field
+// survives beside it.
+TEST(Follow, AFontStyleChangeRenewsCutConnectionsAndKeepsOtherRoutes)
+{
+  Ref<KdTextGraph> tg(new KdTextGraph), other(new KdTextGraph);
+  const Hidden h = built(tg.get());
+  struct Row {
+    const char *what;
+    SoField *destination;
+    SoField *source;
+    SoField *elsewhere;
+  };
+  const std::vector<Row> rows = {
+      {"vrmlText.string", &h.vrmlText->string, &tg->string, &other->string},
+      {"text3.string", &h.text3->string, &tg->string, &other->string},
+      {"font.name", &h.font->name, &tg->fontName, &other->fontName},
+      {"profileCoords.point", &h.profileCoords->point, &tg->bevelCoords, &other->bevelCoords},
+      {"vrmlText.fontStyle", &h.vrmlText->fontStyle, &tg->fontStyle, &other->fontStyle},
+  };
+  tg->setFontSize(12.0f);
+  for (const Row &row : rows)
+    EXPECT_EQ(row.destination->getNumConnections(), 1) << row.what << ": renewed, not doubled";
+
+  for (const Row &row : rows) {
+    row.destination->disconnect(row.source);
+    row.destination->appendConnection(row.elsewhere);
+  }
+  tg->setFontSize(14.0f);
+  for (const Row &row : rows) {
+    SoFieldList masters;
+    row.destination->getConnections(masters);
+    EXPECT_EQ(masters.getLength(), 2) << row.what;
+    EXPECT_GE(masters.find(row.source), 0) << row.what << ": connected again";
+    EXPECT_GE(masters.find(row.elsewhere), 0) << row.what << ": the other route is kept";
+  }
+
+  setLines(tg->string, {"after", "renewal"});
+  EXPECT_EQ(strings(h.vrmlText->string), (std::vector<std::string>{"after", "renewal"}));
+  EXPECT_EQ(strings(h.text3->string), (std::vector<std::string>{"after", "renewal"}));
+  setCoords(tg->bevelCoords, {SbVec2f(0, 0), SbVec2f(0.5f, 0.25f)});
+  EXPECT_EQ(h.profileCoords->point.getNum(), 2);
+  Ref<VrmlFontStyle> style(new VrmlFontStyle);
+  tg->fontStyle.setValue(style.get());
+  EXPECT_EQ(h.vrmlText->fontStyle.getValue(), style.get());
+}
+
 TEST(Follow, JustificationMapping)
 {
   struct Row {
