@@ -103,6 +103,72 @@ TEST_F(Host, ReadGivesWarningsOnSuccessAndAnErrorOnFailure)
   }
 }
 
+// Coin's read errors name node types by their class names (VrmlFontStyle, VRMLText); the
+// read gives them as the file being read spells them: without the VRML prefix in a VRML 2.0
+// file, "FontStyle" among a KdTextGraph's fields in an Inventor file, the included file's
+// own spelling in an Inline's messages.
+TEST_F(Host, ReadErrorsNameTypesAsTheFileSpellsThem)
+{
+  const struct {
+    const char *name;
+    std::string text;
+    std::vector<std::string> said, notSaid;
+  } rows[] = {
+      {"vrml text and font style",
+       kWrl + "Shape { geometry Text { fontStyle FontStyle { bogus 1 } } }",
+       {"Unknown field \"bogus\" in \"FontStyle\"", "field \"fontStyle\" of Text\n",
+        "field \"geometry\" of Shape\n"},
+       {"VrmlFontStyle", "VRMLText", "VRMLShape"}},
+      {"vrml groups",
+       kWrl + "Transform { children [ Switch { choice [ Box { bogus 1 } ] } ] }",
+       {"in \"Box\"", "of Switch\n", "of Transform\n"},
+       {"VRML"}},
+      {"text graph in vrml",
+       kWrl + "Shape { geometry KdTextGraph { fontStyle FontStyle { size \"x\" } } }",
+       {"field \"size\" of FontStyle\n", "of KdTextGraph\n"},
+       {"VrmlFontStyle", "VRMLShape"}},
+      {"inventor node in vrml",
+       kWrl + "SoSwitch { whichChild \"x\" }",
+       {"field \"whichChild\" of SoSwitch\n"},
+       {}},
+      {"text graph in inventor",
+       kIv + "KdTextGraph { fontStyle FontStyle { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"FontStyle\""},
+       {"VrmlFontStyle"}},
+      {"vrml nodes in inventor",
+       kIv + "Separator { VRMLFontStyle { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"VRMLFontStyle\""},
+       {"VrmlFontStyle"}},
+      {"inventor keeps VRML names",
+       kIv + "Separator { VRMLShape { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"VRMLShape\""},
+       {}},
+      {"included vrml file",
+       kIv + "Separator { VRMLInline { url \"inc.wrl\" } }",
+       {"Unknown field \"bogus\" in \"Transform\""},
+       {"VRMLTransform"}},
+      {"other types as they are",
+       kIv + "KdTextGraph { fontStyle Calculator { } }",
+       {"Type 'Calculator' is not derived from 'Node'", "of KdTextGraph\n"},
+       {}},
+  };
+  TempDir tmp;
+  tmp.write("inc.wrl", kWrl + "Transform { bogus 1 }\n");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wtivhost::ReadResult read = wtivhost::readSceneFile(tmp.write("scene", row.text));
+    // The scene fails with the errors, or (the Inline) goes on with them as warnings.
+    const std::string said = read.error + "\n" + joined(read.warnings);
+    EXPECT_TRUE(has(said, "Occurred at line")) << said;
+    for (const std::string &part : row.said)
+      EXPECT_TRUE(has(said, part)) << part << " in\n" << said;
+    for (const std::string &part : row.notSaid)
+      EXPECT_FALSE(has(said, part)) << part << " in\n" << said;
+    if (read.root)
+      read.root->unref();
+  }
+}
+
 TEST_F(Host, ReadOfAFileThatIsNotThereIsRefused)
 {
   for (const std::string &path : {std::string("/nonexistent/scene.iv"), ::testing::TempDir()}) {
