@@ -846,7 +846,7 @@ PYBIND11_MODULE(wtivnodes, m)
         wtivhost::LayoutReport report;
         {
           Hold hold(node);
-          report = wtivhost::layoutReport(node, wtivhost::ReportFormat::Json);
+          report = wtivhost::layoutReport(node, wtivhost::ReportFormat::JsonSurrogateEscapes);
         }
         warnAll(report.warnings);
         return Typed<ReportName>{py::module_::import("json").attr("loads")(decode(report.report))};

@@ -11,9 +11,11 @@
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <wtivnodes/KdMultiButton.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,72 @@ TEST_F(Host, ReadGivesWarningsOnSuccessAndAnErrorOnFailure)
   }
 }
 
+// Coin's read errors name node types by their class names (VrmlFontStyle, VRMLText); the
+// read gives them as the file being read spells them: without the VRML prefix in a VRML 2.0
+// file, "FontStyle" among a KdTextGraph's fields in an Inventor file, the included file's
+// own spelling in an Inline's messages.
+TEST_F(Host, ReadErrorsNameTypesAsTheFileSpellsThem)
+{
+  const struct {
+    const char *name;
+    std::string text;
+    std::vector<std::string> said, notSaid;
+  } rows[] = {
+      {"vrml text and font style",
+       kWrl + "Shape { geometry Text { fontStyle FontStyle { bogus 1 } } }",
+       {"Unknown field \"bogus\" in \"FontStyle\"", "field \"fontStyle\" of Text\n",
+        "field \"geometry\" of Shape\n"},
+       {"VrmlFontStyle", "VRMLText", "VRMLShape"}},
+      {"vrml groups",
+       kWrl + "Transform { children [ Switch { choice [ Box { bogus 1 } ] } ] }",
+       {"in \"Box\"", "of Switch\n", "of Transform\n"},
+       {"VRML"}},
+      {"text graph in vrml",
+       kWrl + "Shape { geometry KdTextGraph { fontStyle FontStyle { size \"x\" } } }",
+       {"field \"size\" of FontStyle\n", "of KdTextGraph\n"},
+       {"VrmlFontStyle", "VRMLShape"}},
+      {"inventor node in vrml",
+       kWrl + "SoSwitch { whichChild \"x\" }",
+       {"field \"whichChild\" of SoSwitch\n"},
+       {}},
+      {"text graph in inventor",
+       kIv + "KdTextGraph { fontStyle FontStyle { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"FontStyle\""},
+       {"VrmlFontStyle"}},
+      {"vrml nodes in inventor",
+       kIv + "Separator { VRMLFontStyle { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"VRMLFontStyle\""},
+       {"VrmlFontStyle"}},
+      {"inventor keeps VRML names",
+       kIv + "Separator { VRMLShape { bogus 1 } }",
+       {"Unknown field \"bogus\" in \"VRMLShape\""},
+       {}},
+      {"included vrml file",
+       kIv + "Separator { VRMLInline { url \"inc.wrl\" } }",
+       {"Unknown field \"bogus\" in \"Transform\""},
+       {"VRMLTransform"}},
+      {"other types as they are",
+       kIv + "KdTextGraph { fontStyle Calculator { } }",
+       {"Type 'Calculator' is not derived from 'Node'", "of KdTextGraph\n"},
+       {}},
+  };
+  TempDir tmp;
+  tmp.write("inc.wrl", kWrl + "Transform { bogus 1 }\n");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wtivhost::ReadResult read = wtivhost::readSceneFile(tmp.write("scene", row.text));
+    // The scene fails with the errors, or (the Inline) goes on with them as warnings.
+    const std::string said = read.error + "\n" + joined(read.warnings);
+    EXPECT_TRUE(has(said, "Occurred at line")) << said;
+    for (const std::string &part : row.said)
+      EXPECT_TRUE(has(said, part)) << part << " in\n" << said;
+    for (const std::string &part : row.notSaid)
+      EXPECT_FALSE(has(said, part)) << part << " in\n" << said;
+    if (read.root)
+      read.root->unref();
+  }
+}
+
 TEST_F(Host, ReadOfAFileThatIsNotThereIsRefused)
 {
   for (const std::string &path : {std::string("/nonexistent/scene.iv"), ::testing::TempDir()}) {
@@ -171,6 +239,103 @@ TEST_F(Host, LayoutReportNamesWhatTheLayoutCannotUse)
   EXPECT_EQ(report.warnings[1].rfind("text T: fontStyle holds a Material, not a FontStyle", 0), 0u)
       << report.warnings[1];
   read.root->unref();
+}
+
+// The report lists every button the layout reaches, wherever it stands: in the scene, in a
+// text's alternate image, in another button's content, in a VRML node's field; in the order
+// of the scene (what a search reaches first, then the rest, depth first), each laid out.
+TEST_F(Host, LayoutReportListsEveryButtonTheLayoutReaches)
+{
+  const std::string button = " KdMultiButton { geometry Separator { Switch { Cube { } } }";
+  const wtivhost::ReadResult read = wtivhost::readSceneText(
+      kIv +
+          "Separator {\n"
+          "  DEF Image KdTextGraph { string \"i\" textType 2 alternateImage Separator {\n"
+          "    DEF InImageText KdTextGraph { string \"in the image\" }\n"
+          "    DEF InImage" +
+          button +
+          " attachTo USE InImageText } } }\n"
+          "  DEF Plain" +
+          button +
+          " attachTo Separator {\n"
+          "    KdTextGraph { string \"plain\" }\n" +
+          "   " + button +
+          " attachTo KdTextGraph { string \"in the content\" } } } }\n"
+          "  VRMLShape { geometry KdTextGraph { string \"held\" textType 2 alternateImage\n"
+          "    DEF InField" +
+          button +
+          " attachTo KdTextGraph { string \"field\" } } } }\n"
+          "}\n",
+      "reach.iv");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const std::vector<std::string> expected = {
+      "Plain", "InImage", "/KdMultiButton[1].attachTo/KdMultiButton[1]", "InField"};
+  const std::string json = wtivhost::layoutReport(read.root, wtivhost::ReportFormat::Json).report;
+  const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << json;
+  std::vector<std::string> names;
+  for (const nlohmann::json &b : doc.at("buttons")) {
+    names.push_back(b.at("name").get<std::string>());
+    SCOPED_TRACE(names.back());
+    EXPECT_GE(b.at("variant").get<int>(), 0) << "laid out";
+    EXPECT_GT(b.at("width").get<float>(), 0.f);
+    EXPECT_FALSE(b.at("text").is_null());
+  }
+  EXPECT_EQ(names, expected) << json;
+  // Every text node the layout reaches is listed too, each once.
+  std::set<std::string> lines;
+  for (const nlohmann::json &t : doc.at("texts"))
+    EXPECT_TRUE(lines.insert(t.at("lines").at(0).get<std::string>()).second) << json;
+  EXPECT_EQ(lines, (std::set<std::string>{"i", "in the image", "plain", "in the content", "held",
+                                          "field"}));
+
+  const std::string text = wtivhost::layoutReport(read.root).report;
+  size_t at = 0;
+  for (const std::string &name : expected) {
+    at = text.find("button " + name + "\n", at);
+    EXPECT_NE(at, std::string::npos) << name << " in order in\n" << text;
+  }
+  EXPECT_TRUE(has(text, "path       /KdTextGraph[0].alternateImage/KdMultiButton[1]\n")) << text;
+  read.root->unref();
+}
+
+// A scene's strings are bytes. The JSON report is valid JSON whatever they hold (each byte
+// that is not part of a UTF-8 sequence is U+FFFD); for Python it is the escape of
+// "surrogateescape", which gives the bytes back; the text report keeps them as they are.
+TEST_F(Host, JsonReportIsValidForAnyBytes)
+{
+  const std::string fffd = "\xef\xbf\xbd";
+  const struct {
+    const char *name;
+    std::string line;
+    std::string inJson;     // the line in the Json report, read back
+    std::string escapedRaw; // the line as it stands in the JsonSurrogateEscapes document
+  } rows[] = {
+      {"utf8", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"latin1", "caf\xe9", "caf" + fffd, "caf\\udce9"},
+      {"lone", "\xe1", fffd, "\\udce1"},
+      {"cut short", "a\xe2\x82", "a" + fffd + fffd, "a\\udce2\\udc82"},
+      {"overlong", "\xc0\xaf", fffd + fffd, "\\udcc0\\udcaf"},
+      {"surrogate", "\xed\xa0\x80", fffd + fffd + fffd, "\\udced\\udca0\\udc80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd,
+       "\\udcf4\\udc90\\udc80\\udc80"},
+      {"four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wtivhost::ReadResult read = wtivhost::readSceneText(
+        kIv + "Separator { DEF T KdTextGraph { string \"" + row.line + "\" } }", "bytes.iv");
+    ASSERT_TRUE(read.ok()) << read.error;
+    const std::string json = wtivhost::layoutReport(read.root, wtivhost::ReportFormat::Json).report;
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << json;
+    EXPECT_EQ(doc.at("texts").at(0).at("lines").at(0).get<std::string>(), row.inJson);
+    const std::string escaped =
+        wtivhost::layoutReport(read.root, wtivhost::ReportFormat::JsonSurrogateEscapes).report;
+    EXPECT_TRUE(has(escaped, "\"lines\": [\n        \"" + row.escapedRaw + "\"\n")) << escaped;
+    EXPECT_TRUE(has(wtivhost::layoutReport(read.root).report, "\"" + row.line + "\""));
+    read.root->unref();
+  }
 }
 
 // Each format writes what reads back; the Inventor writer refuses a scene with PROTOs and

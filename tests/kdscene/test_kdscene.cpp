@@ -395,25 +395,23 @@ TEST(KdsceneLayout, BaselineButtonReportsTheExtentItWasSizedTo)
   EXPECT_NEAR(b->at("height").get<float>(), measured + 0.4f, 1e-5);
 }
 
-// Coin's strings are bytes and the report keeps them: a line that is not UTF-8 stands in
-// the JSON with its own bytes, and the document around it is whole (with the stray byte
-// replaced, it reads).
-TEST(KdsceneLayout, JsonKeepsTheBytesOfTextThatIsNotUtf8)
+// Coin's strings are bytes; JSON holds UTF-8 only. A line that is not UTF-8 stands in the
+// JSON with each stray byte as U+FFFD, so any JSON reader takes the document; the text form
+// keeps the bytes.
+TEST(KdsceneLayout, JsonIsValidForTextThatIsNotUtf8)
 {
   const std::string scene = "#Inventor V2.1 ascii\nDEF T KdTextGraph { string [\"caf\xe9\", "
                             "\"\xc3\xa9t\xc3\xa9\"] }\n";
   const ToolRun r = kdscene({"layout", "--json", "-"}, &scene);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"caf\xe9\""), std::string::npos) << r.out;
-  std::string replaced = r.out;
-  for (char &c : replaced)
-    if (c == '\xe9')
-      c = '?';
-  const Json doc = Json::parse(replaced, nullptr, /*allow_exceptions=*/false);
+  const Json doc = Json::parse(r.out, nullptr, /*allow_exceptions=*/false);
   ASSERT_FALSE(doc.is_discarded()) << r.out;
   const Json *t = entryNamed(doc.at("texts"), "T");
   ASSERT_NE(t, nullptr) << r.out;
-  EXPECT_EQ(t->at("lines"), Json::array({"caf?", "\xc3\xa9t\xc3\xa9"}));
+  EXPECT_EQ(t->at("lines"), Json::array({"caf\xef\xbf\xbd", "\xc3\xa9t\xc3\xa9"}));
+  const ToolRun text = kdscene({"layout", "-"}, &scene);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\"caf\xe9\""), std::string::npos) << text.out;
 }
 
 // The text form names every button and text node with its size, variant and lines, and

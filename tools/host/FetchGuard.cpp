@@ -390,6 +390,11 @@ FetchGuard::FetchGuard(SceneInput *input, const std::string &path, NestingCount 
   guard->chain.push_back({path.empty() ? std::string() : realPath(path), input});
 }
 
+SoInput *FetchGuard::readingInput()
+{
+  return guard && !guard->chain.empty() ? currentInput() : nullptr;
+}
+
 FetchGuard::~FetchGuard()
 {
   guard->chain.pop_back();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+class SoInput;
+
 namespace wtivhost {
 
 class SceneInput;
@@ -28,6 +30,10 @@ public:
 
   FetchGuard(const FetchGuard &) = delete;
   FetchGuard &operator=(const FetchGuard &) = delete;
+
+  /// The input that reads the innermost file being read under a guard, where Coin posts
+  /// its read errors; NULL when no guarded read runs.
+  static SoInput *readingInput();
 };
 
 } // namespace wtivhost

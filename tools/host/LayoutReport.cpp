@@ -17,7 +17,11 @@
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFNode.h>
 #include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
 #include <vrml/VrmlFontStyle.h>
@@ -379,8 +383,92 @@ void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &se
   }
 }
 
+// One step of a path from a node to a node below it: "/Type[i]" to a child, ".field" (or
+// ".field[k]" in a list) to a node a field holds, as a button's content is named
+// ("B.attachTo").
+struct Step {
+  SoNode *node;
+  std::string step;
+  bool held; ///< through a node field
+};
+
+// What lies below a node as the layout's reach follows it: its children, then the nodes its
+// node fields hold, in field order. A text node's children are its hidden graph, which
+// holds nothing of the scene: only its fields.
+std::vector<Step> stepsBelow(SoNode *node)
+{
+  std::vector<Step> below;
+  SoChildList *children =
+      node->isOfType(KdTextGraph::getClassTypeId()) ? nullptr : node->getChildren();
+  for (int i = 0; children && i < children->getLength(); ++i) {
+    SoNode *child = (*children)[i];
+    below.push_back({child,
+                     "/" + std::string(child->getTypeId().getName().getString()) + "[" +
+                         std::to_string(i) + "]",
+                     false});
+  }
+  const SoFieldData *fields = node->getFieldData();
+  for (int i = 0; fields && i < fields->getNumFields(); ++i) {
+    const SoField *f = fields->getField(node, i);
+    const std::string name = "." + std::string(fields->getFieldName(i).getString());
+    if (f->isOfType(SoSFNode::getClassTypeId())) {
+      if (SoNode *held = static_cast<const SoSFNode *>(f)->getValue())
+        below.push_back({held, name, true});
+    } else if (f->isOfType(SoMFNode::getClassTypeId())) {
+      const SoMFNode *mf = static_cast<const SoMFNode *>(f);
+      for (int k = 0; k < mf->getNum(); ++k)
+        if (SoNode *held = (*mf)[k])
+          below.push_back({held, name + "[" + std::to_string(k) + "]", true});
+    }
+  }
+  return below;
+}
+
+// Every KdMultiButton and KdTextGraph that the layout reaches from `root` (through child
+// lists and node fields, an alternate image and attached content included) and `seen` does
+// not hold yet, depth first, each under the first path that reaches it. The walk keeps its
+// own stack, as deep scenes need.
+void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonReport> &buttons,
+                    std::vector<TextReport> &texts)
+{
+  struct Frame {
+    std::string path;
+    std::vector<Step> below;
+    size_t next;
+  };
+  std::set<SoNode *> visited = {root};
+  std::vector<Frame> stack;
+  stack.push_back({"", stepsBelow(root), 0});
+  std::vector<TextReport> reachedTexts;
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next == top.below.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Step &step = top.below[top.next++];
+    SoNode *node = step.node;
+    if (!visited.insert(node).second)
+      continue;
+    std::string path = top.path + step.step;
+    if (seen.insert(node).second) {
+      // A node a field holds is named by the field and its type ("B.attachTo/KdTextGraph").
+      const std::string name =
+          step.held ? path + "/" + node->getTypeId().getName().getString() : path;
+      if (node->isOfType(KdMultiButton::getClassTypeId()))
+        buttons.push_back(reportButton(static_cast<KdMultiButton *>(node), name));
+      else if (node->isOfType(KdTextGraph::getClassTypeId()))
+        reachedTexts.push_back(reportText(static_cast<KdTextGraph *>(node), name));
+    }
+    stack.push_back({std::move(path), stepsBelow(node), 0}); // `top` and `step` die here
+  }
+  texts.insert(texts.end(), reachedTexts.begin(), reachedTexts.end());
+}
+
 // Every KdMultiButton and KdTextGraph in the scene, in traversal order (each node once,
-// however often it is used), and the text nodes reached only through a button's attachTo.
+// however often it is used), then the text nodes reached only through a button's attachTo,
+// then what else the layout reaches (buttons and texts in an alternate image, in attached
+// content, in other nodes' node fields).
 void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
                     std::vector<TextReport> &texts)
 {
@@ -391,6 +479,8 @@ void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
   for (size_t i = 0; i < nodes.size(); ++i)
     if (SoNode *content = nodes[i]->attachTo.getValue())
       collectFrom(content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
+  if (root)
+    collectReached(root, seen, buttons, texts);
 }
 
 std::string formatText(const std::vector<ButtonReport> &buttons,
@@ -459,12 +549,11 @@ Json jsonVec(const SbVec3f &v)
   return Json::array({v[0], v[1], v[2]});
 }
 
-// Coin's strings are bytes and a scene may hold any; the report keeps them as they are, so
-// that a reader decoding it with its own rule (Python's surrogate escapes) gets the scene's
-// bytes back. nlohmann-json writes UTF-8 only, so each byte that is not part of a UTF-8
-// sequence goes into the document as U+0000 followed by the code point of the byte's value,
-// and becomes that byte again once the document is written. U+0000 never stands in a string
-// of the report: Coin's strings end at their first zero byte.
+// Coin's strings are bytes and a scene may hold any; JSON holds only UTF-8. A byte that is
+// not part of a UTF-8 sequence goes into the document as U+0000 followed by the code point
+// of the byte's value, and once the document is written becomes what the format asks for:
+// U+FFFD (Json) or the escape \udcXX (JsonSurrogateEscapes). U+0000 never stands in a
+// string of the report: Coin's strings end at their first zero byte.
 
 // The length of the UTF-8 sequence starting at s[i] (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when s[i] does not start one.
@@ -527,10 +616,10 @@ Json jsonTexts(const std::vector<std::string> &list)
   return a;
 }
 
-// The written document with each marked byte back as itself. Backslashes stand only in
-// escapes inside strings, so reading escape by escape finds every "\u0000" nlohmann-json
+// The written document with each marked byte as `format` writes it. Backslashes stand only
+// in escapes inside strings, so reading escape by escape finds every "\u0000" nlohmann-json
 // wrote and no other.
-std::string restoreStrayBytes(const std::string &json)
+std::string writeStrayBytes(const std::string &json, ReportFormat format)
 {
   std::string out;
   out.reserve(json.size());
@@ -540,7 +629,14 @@ std::string restoreStrayBytes(const std::string &json)
     } else if (json.compare(i, 6, "\\u0000") == 0 && i + 7 < json.size()) {
       const unsigned char lead = static_cast<unsigned char>(json[i + 6]);
       const unsigned char cont = static_cast<unsigned char>(json[i + 7]);
-      out += static_cast<char>(((lead & 0x03) << 6) | (cont & 0x3F));
+      const unsigned byte = ((lead & 0x03) << 6) | (cont & 0x3F);
+      if (format == ReportFormat::JsonSurrogateEscapes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\udc%02x", byte);
+        out += escape;
+      } else {
+        out += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+      }
       i += 7;
     } else {
       out += json[i]; // any other escape: keep its backslash and the character after it
@@ -619,7 +715,7 @@ Json textJson(const TextReport &t)
 }
 
 std::string formatJson(const std::vector<ButtonReport> &buttons,
-                       const std::vector<TextReport> &texts)
+                       const std::vector<TextReport> &texts, ReportFormat format)
 {
   Json doc;
   doc["buttons"] = Json::array();
@@ -629,7 +725,8 @@ std::string formatJson(const std::vector<ButtonReport> &buttons,
   for (const TextReport &t : texts)
     doc["texts"].push_back(textJson(t));
   // A non-finite number is written as null.
-  return restoreStrayBytes(doc.dump(2)) + "\n";
+  // Every string is UTF-8 by now; `replace` only keeps a fault of that from throwing.
+  return writeStrayBytes(doc.dump(2, ' ', false, Json::error_handler_t::replace), format) + "\n";
 }
 
 } // namespace
@@ -640,8 +737,8 @@ LayoutReport layoutReport(SoNode *root, ReportFormat format)
   std::vector<TextReport> texts;
   collectReports(root, buttons, texts);
   LayoutReport out;
-  out.report =
-      format == ReportFormat::Json ? formatJson(buttons, texts) : formatText(buttons, texts);
+  out.report = format == ReportFormat::Text ? formatText(buttons, texts)
+                                            : formatJson(buttons, texts, format);
   for (const ButtonReport &b : buttons)
     for (const std::string &w : b.warnings)
       out.warnings.push_back("button " + b.name + ": " + w);

@@ -11,6 +11,7 @@
 #include "FetchGuard.h"
 #include "GraphCheck.h"
 #include "NestingScan.h"
+#include "NodeNames.h"
 
 #include <wtivhost/SceneLayout.h>
 #include <wtivhost/WorkThread.h>
@@ -20,9 +21,34 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <regex>
+
 namespace wtivhost {
 
 namespace {
+
+// Coin's read errors name a node by its type ("Unknown field \"x\" in \"VrmlFontStyle\"",
+// "Couldn't read value for field \"size\" of VRMLText"), which is not always the word the
+// file spells it with ("FontStyle", "Text"). `message` (one of Coin's, without its location)
+// with each type name in those places as the file being read spells it.
+std::string inTheFilesWords(const std::string &message, bool vrmlFile)
+{
+  // The places Coin's reader puts a node's type name: after `in "`, `in ``` (Coin's quotes
+  // of a connection's source), `Type '`, `from '` or at the start in quotes, and at the end
+  // after ` of ` or ` exist in `.
+  static const std::regex places(
+      R"re((in "|in ``|Type '|from '|^')(\w+)(?="|''|')|( of | exist in )(\w+)(?=\.?$))re");
+  std::string out;
+  size_t from = 0;
+  for (auto m = std::sregex_iterator(message.begin(), message.end(), places);
+       m != std::sregex_iterator(); ++m) {
+    const int word = (*m)[2].matched ? 2 : 4;
+    out.append(message, from, (*m).position(word) - from);
+    out += readWord((*m)[word].str(), vrmlFile);
+    from = (*m).position(word) + (*m).length(word);
+  }
+  return out + message.substr(from);
+}
 
 // Coin's read errors, one message each, as Coin reports them (with file and line), from the
 // handler this object installs until finish() or its end, however the read ends.
@@ -49,6 +75,10 @@ public:
 
   const std::vector<std::string> &messages() const { return list; }
 
+  /// The input of the scene file: what the messages are about when no guarded read of an
+  /// included file says otherwise.
+  void readBy(SoInput *input) { sceneInput = input; }
+
   /// Every message, a line (or more) each.
   std::string text() const
   {
@@ -63,6 +93,18 @@ private:
   {
     ReadErrors *self = static_cast<ReadErrors *>(data);
     std::string message = error->getDebugString().getString();
+    // The type names of the first line, as the file the error is about spells them.
+    SoInput *in = FetchGuard::readingInput();
+    if (!in)
+      in = self->sceneInput;
+    const std::string coin = "Coin read error: ";
+    if (message.rfind(coin, 0) == 0) {
+      const size_t end = std::min(message.find('\n'), message.size());
+      message =
+          coin +
+          inTheFilesWords(message.substr(coin.size(), end - coin.size()), in && in->isFileVRML2()) +
+          message.substr(end);
+    }
     if (!self->memoryName.empty()) {
       const std::string memory = "<memory>";
       for (size_t at = message.find(memory); at != std::string::npos; at = message.find(memory, at))
@@ -74,6 +116,7 @@ private:
   }
 
   const std::string memoryName;
+  SoInput *sceneInput = nullptr;
   std::vector<std::string> list;
   SoErrorCB *oldCB;
   void *oldData;
@@ -196,6 +239,7 @@ ReadResult readText(const std::string &text, const std::string &path, const std:
   count.limit = kNestingLimit;
   SceneInput in(count, shown, !path.empty());
   in.setBuffer(text.data(), text.size());
+  errors.readBy(&in);
   SoSeparator *root = nullptr;
   bool stoppedShort = false;
   {

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "OutputFile.h"
+#include "Progress.h"
 #include "SceneInput.h"
 
 #include <wtivhost/Init.h>
@@ -96,6 +97,7 @@ bool writeGuarded(SoNode *root, const std::string &out, Format format, std::stri
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
+  Progress::phase("writing");
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
@@ -140,6 +142,9 @@ bool writeGuarded(SoNode *root, const std::string &out, Format format, std::stri
                                             : "it ended the writing process") +
             "): nothing written";
   }
+  // Standard output, which may be the same terminal, takes the file at the commit.
+  if (out == "-")
+    Progress::finish();
   // A failed write leaves the output's name as it was (the temporary file goes).
   return ok && output.commit(error);
 }
@@ -169,6 +174,7 @@ int runConvert(const std::vector<std::string> &args)
     return usageError("convert", message);
 
   wtivhost::init();
+  Progress progress("convert");
   // Inventor and VRML 2.0 output write the scene as read: no layout, so no text node builds
   // its hidden graph. Strict output is made of the laid-out text and button geometry.
   SoSeparator *root = readInput(cl.positional()[0], format == Format::StrictVrml);
@@ -177,6 +183,7 @@ int runConvert(const std::vector<std::string> &args)
   std::string error, notes;
   const bool ok = writeGuarded(root, out, format, error, notes);
   root->unref();
+  progress.finish();
   if (!notes.empty())
     std::cerr << notes;
   if (!ok) {

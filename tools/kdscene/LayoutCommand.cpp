@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Progress.h"
 #include "SceneInput.h"
 
 #include <wtivhost/Init.h>
@@ -21,12 +22,15 @@ int runLayout(const std::vector<std::string> &args)
     return usageError("layout", "expects exactly one FILE");
 
   wtivhost::init();
+  Progress progress("layout");
   SoSeparator *root = readInput(cl.positional()[0]);
   if (!root)
     return kSceneError;
+  Progress::phase("writing");
   const wtivhost::LayoutReport report = wtivhost::layoutReport(
       root, cl.has("--json") ? wtivhost::ReportFormat::Json : wtivhost::ReportFormat::Text);
   printWarnings("layout", report.warnings);
+  progress.finish(); // standard output may be the same terminal
   std::cout << report.report;
   root->unref();
   return kOk;

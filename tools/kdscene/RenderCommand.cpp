@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "OutputFile.h"
+#include "Progress.h"
 #include "RenderFlags.h"
 #include "SceneInput.h"
 
@@ -66,6 +67,7 @@ int runRender(const std::vector<std::string> &args)
     return usageError("render", message);
 
   wtivhost::init();
+  Progress progress("render");
   SoSeparator *root = readInput(cl.positional()[0]);
   if (!root)
     return kSceneError;
@@ -73,12 +75,17 @@ int runRender(const std::vector<std::string> &args)
   // is no FontStyle with a default one; say so.
   printWarnings("render", wtivhost::layoutReport(root).warnings);
 
+  Progress::phase("drawing");
   const wtivhost::RenderResult image = wtivhost::renderScene(root, request);
   root->unref();
   printWarnings("render", image.warnings);
   std::string error = image.error;
+  Progress::phase("writing");
+  if (out == "-")
+    progress.finish(); // standard output may be the same terminal
   if (image.ok())
     writeImage(image, out, error);
+  progress.finish();
   if (!error.empty()) {
     std::cerr << "kdscene render: " << error << "\n";
     return kSceneError;

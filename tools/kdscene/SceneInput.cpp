@@ -1,6 +1,10 @@
 #include "SceneInput.h"
+#include "Progress.h"
 
+#include <wtivhost/SceneLayout.h>
 #include <wtivhost/SceneReader.h>
+
+#include <Inventor/nodes/SoSeparator.h>
 
 #include <iostream>
 #include <iterator>
@@ -9,8 +13,10 @@ namespace kdscene {
 
 SoSeparator *readInput(const std::string &path, bool laidOut)
 {
+  // The read and the layout, as readScene* runs them, as two steps of the progress line.
+  Progress::phase("reading");
   wtivhost::ReadOptions options;
-  options.layOut = laidOut;
+  options.layOut = false;
   wtivhost::ReadResult read;
   if (path == "-") {
     const std::string text((std::istreambuf_iterator<char>(std::cin)),
@@ -26,6 +32,10 @@ SoSeparator *readInput(const std::string &path, bool laidOut)
   if (read.status == wtivhost::ReadStatus::CoinError)
     std::cerr << read.error << "\nkdscene: cannot read " << (path == "-" ? "standard input" : path)
               << "\n";
+  if (read.root && laidOut) {
+    Progress::phase("laying out");
+    wtivhost::layOutScene(read.root);
+  }
   return read.root;
 }
 

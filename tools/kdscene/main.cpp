@@ -86,6 +86,8 @@ std::string usage(const std::string &command)
          "FILE may be \"-\" for standard input. An option's value follows it as the next\n"
          "word or after '=' (--size 800x600, --size=800x600).\n"
          "'kdscene <command> --help' tells more; 'kdscene --version' prints the version.\n"
+         "On a terminal, a job that runs longer than a second shows what it is doing on\n"
+         "standard error (reading, laying out, writing, drawing).\n"
          "Exit status: 0 success, 1 the scene could not be read or written, 2 bad usage.\n";
 }
 

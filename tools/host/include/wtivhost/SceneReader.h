@@ -68,7 +68,9 @@ struct ReadOptions {
   Inlines, EXTERNPROTOs and File nodes are read through the library's guards (cycles, depth,
   regular files only, kIncludedBytesLimit in all). After the read the graph is checked (its nesting,
   cycles through plain groups, VRML Text font styles Coin cannot use) and, with options.layOut, laid
-  out. Call init() (Init.h) first. Coin's read errors go to the result, not to Coin's handler.
+  out. Call init() (Init.h) first. Coin's read errors go to the result, not to Coin's handler,
+  with the node types they name as the file being read spells them (Coin names a VRML 2.0
+  file's FontStyle "VrmlFontStyle", its Shape "VRMLShape"; see readWord in NodeNames.h).
 */
 WTIVHOST_API ReadResult readSceneFile(const std::string &path, const ReadOptions &options = {});
 
