@@ -679,13 +679,6 @@ std::vector<std::string> corpusFiles()
 // must still fail as listed (a conversion that comes right must leave the list).
 // - bug199-ok.wrl: a VRML Text with a field of its own ("habla"), which an Inventor file
 //   cannot declare for a built-in node.
-// - proto-containment-2-deep.wrl, VRML: Coin's PROTO writer crashes on an instance inside
-//   a PROTO body inside another; the forked writer reports it and writes nothing.
-// - proto-in-proto-default-value.wrl, VRML: Coin writes a PROTO defined inside another
-//   PROTO's body outside the body's scope, and its reader cannot find it.
-// - ai0.wrl, bounce.wrl, rotation_toy.wrl, proto-impl-exposedfield-event-is.wrl, VRML: the
-//   ROUTEs inside a PROTO body. Coin's PROTO writer drops the definition's routes before it
-//   writes them, and they are not yet written in its place.
 // - The strict writer's conversion of some Inventor nodes (3D textures, an Image, an
 //   IndexedLineSet), which belongs to the strict writer.
 const std::set<std::string> kKnownFailures = {
@@ -694,12 +687,6 @@ const std::set<std::string> kKnownFailures = {
     "coin/coin_features/texture3transform.iv --strict-vrml",
     "coin/oiv_compliance/image.iv --strict-vrml",
     "coin/io/correct/bug199-ok.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-containment-2-deep.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-in-proto-default-value.wrl --vrml",
-    "nist/ai0.wrl --vrml",
-    "openvrml/models/bounce.wrl --vrml",
-    "openvrml/models/rotation_toy.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-impl-exposedfield-event-is.wrl --vrml",
 };
 
 // What plain Coin reports of a file, for comparing two files: read errors (warnings, such

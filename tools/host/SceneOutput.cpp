@@ -51,8 +51,14 @@ void SceneOutput::writeNode(SoAction *action, SoNode *node)
     return;
   }
   // An Inventor file holds no PROTO definitions: its instances are written as their bodies.
-  if (!out->vrml && node->isOfType(SoProto::getClassTypeId()))
+  // A VRML file holds the plan's text of each (Coin's writer loses parts of them).
+  if (node->isOfType(SoProto::getClassTypeId())) {
+    if (out->vrml && out->planned())
+      out->writeText(out->plan->protoText(node));
     return;
+  }
+  if (out->vrml && out->planned())
+    out->writeText(out->plan->takeTextBefore(node));
   out->beginNode(node);
   SoNode::writeS(action, node);
   out->endNode();
@@ -236,6 +242,25 @@ void SceneOutput::releaseField(void)
   const char *s = this->field;
   this->field = nullptr;
   SoOutput::write(s);
+}
+
+// Lines of text at the output's indentation, each on a line of its own.
+void SceneOutput::writeText(const std::string &text)
+{
+  if (text.empty())
+    return;
+  this->releaseField();
+  this->flushHeld(false);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    SoOutput::write('\n');
+    this->indenting = true;
+    SoOutput::indent();
+    this->indenting = false;
+    SoOutput::write(text.substr(at, end - at).c_str());
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  SoOutput::write('\n');
 }
 
 void SceneOutput::writeRoutes(const std::vector<std::string> &routes)

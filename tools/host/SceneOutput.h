@@ -92,6 +92,7 @@ private:
   bool heldField(const char *s);
   void releaseField(void);
   void endLineAfterBackslash(const SbString &written);
+  void writeText(const std::string &text);
 
   static void writeNode(SoAction *action, SoNode *node);
   void beginNode(SoNode *node);
