@@ -193,29 +193,17 @@ std::string SceneOutput::nameOf(const std::string &coinName)
   return at == this->coinNames.end() ? coinName : at->second;
 }
 
-// Coin writes a ROUTE as "ROUTE ", name, '.', field, " TO ", name, '.', field, "\n". At the
-// end of the file the plan writes its own; inside a PROTO definition the names are mapped.
+// Coin writes a ROUTE as "ROUTE ", name, '.', field, " TO ", name, '.', field, "\n" at the
+// end of the file; the plan writes its own instead.
 bool SceneOutput::route(const char *s)
 {
   if (this->routing == Route::None) {
     if (std::strcmp(s, "ROUTE ") != 0)
       return false;
-    this->routing = this->getCurrentProto() ? Route::Map : Route::Skip;
-    this->routeWord = 0;
-    if (this->routing == Route::Skip)
-      return true;
-    SoOutput::write(s);
+    this->routing = Route::Skip;
     return true;
   }
-  const int word = ++this->routeWord;
-  const bool last = std::strcmp(s, "\n") == 0;
-  if (this->routing == Route::Map) {
-    if (word == 1 || word == 4)
-      SoOutput::write(this->nameOf(s).c_str());
-    else
-      SoOutput::write(s);
-  }
-  if (last)
+  if (std::strcmp(s, "\n") == 0)
     this->routing = Route::None;
   return true;
 }
