@@ -679,13 +679,6 @@ std::vector<std::string> corpusFiles()
 // must still fail as listed (a conversion that comes right must leave the list).
 // - bug199-ok.wrl: a VRML Text with a field of its own ("habla"), which an Inventor file
 //   cannot declare for a built-in node.
-// - proto-containment-2-deep.wrl, VRML: Coin's PROTO writer crashes on an instance inside
-//   a PROTO body inside another; the forked writer reports it and writes nothing.
-// - proto-in-proto-default-value.wrl, VRML: Coin writes a PROTO defined inside another
-//   PROTO's body outside the body's scope, and its reader cannot find it.
-// - ai0.wrl, bounce.wrl, rotation_toy.wrl, proto-impl-exposedfield-event-is.wrl, VRML: the
-//   ROUTEs inside a PROTO body. Coin's PROTO writer drops the definition's routes before it
-//   writes them, and they are not yet written in its place.
 // - The strict writer's conversion of some Inventor nodes (3D textures, an Image, an
 //   IndexedLineSet), which belongs to the strict writer.
 const std::set<std::string> kKnownFailures = {
@@ -694,12 +687,6 @@ const std::set<std::string> kKnownFailures = {
     "coin/coin_features/texture3transform.iv --strict-vrml",
     "coin/oiv_compliance/image.iv --strict-vrml",
     "coin/io/correct/bug199-ok.wrl --inventor",
-    "openvrml/tests/vrml97/good/proto-containment-2-deep.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-in-proto-default-value.wrl --vrml",
-    "nist/ai0.wrl --vrml",
-    "openvrml/models/bounce.wrl --vrml",
-    "openvrml/models/rotation_toy.wrl --vrml",
-    "openvrml/tests/vrml97/good/proto-impl-exposedfield-event-is.wrl --vrml",
 };
 
 // What plain Coin reports of a file, for comparing two files: read errors (warnings, such
@@ -909,5 +896,107 @@ TEST(CorpusList, NamesCorpusFiles)
     EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file)) << entry;
   }
 }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// PROTO definitions in VRML output
+
+namespace {
+
+struct DefinitionCase {
+  const char *name;
+  std::string scene;
+  std::vector<std::string> written;    // pieces the output holds, in this order
+  std::vector<std::string> notWritten; // pieces it must not hold
+};
+
+void PrintTo(const DefinitionCase &c, std::ostream *os)
+{
+  *os << c.name;
+}
+
+class ProtoDefinitions : public ::testing::TestWithParam<DefinitionCase> {};
+
+// A definition comes back as written: plain Coin reads the output to the same nodes, names
+// and routes (those of the instances' bodies among them), the body keeps its ROUTEs and
+// nested definitions, and a body node has a name only where the file needs one.
+TEST_P(ProtoDefinitions, ComeBackAsWritten)
+{
+  const DefinitionCase &c = GetParam();
+  TempDir tmp;
+  const std::string in = tmp.write("in.wrl", kWrl + c.scene);
+  const PlainView source = plainView(in);
+  ASSERT_EQ(source.status, 0);
+  ASSERT_EQ(source.errors, "") << "the fixture reads";
+  EXPECT_EQ(conversionFault(in, "--vrml", source, tmp), "");
+  const std::string file = slurp(tmp.path("out--vrml.wrl"));
+  size_t at = 0;
+  for (const std::string &piece : c.written) {
+    const size_t found = file.find(piece, at);
+    EXPECT_NE(found, std::string::npos) << piece << "\n" << file;
+    if (found != std::string::npos)
+      at = found + piece.size();
+  }
+  for (const std::string &piece : c.notWritten)
+    EXPECT_EQ(file.find(piece), std::string::npos) << piece << "\n" << file;
+}
+
+const DefinitionCase kDefinitionCases[] = {
+    {"RoutesOfTheBody",
+     "PROTO Toggle [ eventOut SFTime touched ] {\n"
+     "  Group { children [ DEF TS TouchSensor { touchTime IS touched }\n"
+     "                     DEF TI TimeSensor { } Shape { geometry Box { } } ] }\n"
+     "  ROUTE TS.touchTime TO TI.set_startTime\n"
+     "}\n"
+     "Toggle { }\n",
+     {"PROTO Toggle [", "eventOut SFTime touched", "DEF TS TouchSensor", "touchTime IS touched",
+      "ROUTE TS.touchTime TO TI.", "}", "Toggle {"},
+     {"DEF Shape", "DEF Box", "+"}},
+    // Coin's writer crashed on these.
+    {"NestedTwoDeepWithRoutes",
+     "PROTO Outer [ ] {\n"
+     "  PROTO Inner [ exposedField SFTime start 0 ] {\n"
+     "    PROTO Leaf [ ] { DEF A TouchSensor { } DEF B TimeSensor { }\n"
+     "                     ROUTE A.touchTime TO B.set_startTime }\n"
+     "    Group { children [ Leaf { } DEF C TimeSensor { startTime IS start } ] } }\n"
+     "  Inner { start 2 }\n"
+     "}\n"
+     "Outer { }\n",
+     {"PROTO Outer [", "PROTO Inner [", "exposedField SFTime start 0", "PROTO Leaf [",
+      "ROUTE A.touchTime TO B.", "startTime IS start", "Inner {", "start 2", "Outer {"},
+     {"+"}},
+    // A PROTO defined in a node's field list stays there, before its instances.
+    {"DefinedInsideANode",
+     "PROTO Holder [ field MFNode kids [ ] ] { Group { children IS kids } }\n"
+     "Holder { kids [ Transform { children [ Shape { geometry Box { } } ] } ] }\n"
+     "Transform {\n"
+     "  PROTO Brick [ field SFVec3f size 1 2 3 ] { Box { size IS size } }\n"
+     "  children Shape { geometry Brick { size 4 5 6 } }\n"
+     "}\n",
+     {"PROTO Holder [", "children IS kids", "Transform {", "PROTO Brick [", "size IS size",
+      "Brick {", "4 5 6"},
+     {}},
+    // Repeated names are made unique within the body; USE and ROUTE reach the right node.
+    {"NamesOfTheBody",
+     "PROTO Twins [ ] {\n"
+     "  Group { children [\n"
+     "    DEF T Transform { translation 1 0 0 }\n"
+     "    DEF T Transform { translation 2 0 0 children DEF S TouchSensor { } }\n"
+     "    USE T\n"
+     "    DEF TO TimeSensor { }\n"
+     "  ] }\n"
+     "  ROUTE S.touchTime TO TO.set_startTime\n"
+     "}\n"
+     "DEF T Twins { }\n",
+     {"DEF T Transform", "DEF T_1 Transform", "USE T_1", "DEF TO_ TimeSensor",
+      "ROUTE S.touchTime TO TO_.", "DEF T Twins"},
+     {"+", "DEF Group"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProtoDefinitions, ::testing::ValuesIn(kDefinitionCases),
+                         [](const ::testing::TestParamInfo<DefinitionCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 } // namespace

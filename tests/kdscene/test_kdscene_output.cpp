@@ -186,14 +186,15 @@ TEST(KdsceneConventions, OptionEqualsValue)
 TEST(KdsceneOutputFiles, WriterCrashKeepsTheFileNamed)
 {
   TempDir tmp;
-  // Coin's writer crashes on PROTO instances inside PROTO definitions nested three deep.
-  const std::string crashes = slurp(WTIV_TEST_DATA_DIR "/writer_crash.wrl");
-  ASSERT_FALSE(crashes.empty());
+  // Coin's writer crashes on an Image whose size is not its image's, in strict VRML output
+  // (an Inventor file under a .wrl name, for the in-place convert).
+  const std::string crashes = "#Inventor V2.1 ascii\n"
+                              "Separator { Image { image 1 1 3 0xffffff width 10 height 10 } }\n";
   const std::string victim = tmp.write("victim.wrl", crashes);
   const std::string other = tmp.write("other.wrl", "what other.wrl held\n");
   for (const std::string &out : {victim, other}) {
     SCOPED_TRACE(out);
-    const ToolRun r = kdscene({"convert", victim, "-o", out, "--vrml"});
+    const ToolRun r = kdscene({"convert", victim, "-o", out, "--strict-vrml"});
     EXPECT_FALSE(r.crashed) << r.err;
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;

@@ -665,9 +665,10 @@ TEST(NestingOfTheGraph, BinaryInventor)
 
 namespace {
 
-// Coin's writer crashes on PROTO instances inside PROTO definitions nested three deep: the
-// tool says so, exits 1 and leaves no output, while reading, laying out and drawing the
-// scene work. Inventor output writes the instances as their bodies and no definition.
+// A scene Coin's writer crashes on (an Image whose size is not its image's, in strict VRML
+// output): the tool says so, exits 1 and leaves no output, while reading, laying out and
+// drawing the scene work. PROTO definitions nested three deep, which Coin's writer crashed
+// on, are written by the tool itself; Inventor output writes the instances as their bodies.
 TEST(WriterCrash, ReportedAndNothingWritten)
 {
   TempDir tmp;
@@ -681,6 +682,9 @@ TEST(WriterCrash, ReportedAndNothingWritten)
                                                         "}\n"
                                                         "Outer { }\n" +
                                                         kText + "\n");
+  const std::string crashes =
+      tmp.write("image.iv", kIv + "Separator { Image { image 1 1 3 0xffffff width 10 height 10 } " +
+                                kText + " }\n");
   struct Row {
     std::vector<std::string> args;
     int status;
@@ -690,8 +694,13 @@ TEST(WriterCrash, ReportedAndNothingWritten)
   const std::string crashed = "Coin's writer crashed on this scene";
   const std::vector<Row> rows = {
       {{"convert", scene, "-o", tmp.path("out.iv")}, 0, tmp.path("out.iv"), ""},
-      {{"convert", scene, "--vrml", "-o", tmp.path("out.wrl")}, 1, tmp.path("out.wrl"), crashed},
-      {{"convert", scene, "--vrml", "-o", "-"}, 1, "", crashed},
+      {{"convert", scene, "--vrml", "-o", tmp.path("out.wrl")}, 0, tmp.path("out.wrl"), ""},
+      {{"convert", crashes, "--strict-vrml", "-o", tmp.path("out2.wrl")},
+       1,
+       tmp.path("out2.wrl"),
+       crashed},
+      {{"convert", crashes, "--strict-vrml", "-o", "-"}, 1, "", crashed},
+      {{"layout", crashes}, 0, "", ""},
       {{"layout", scene}, 0, "", ""},
       {{"render", scene, "-o", tmp.path("out.png"), "--size", "16x16"}, 0, "", ""},
   };

@@ -51,8 +51,14 @@ void SceneOutput::writeNode(SoAction *action, SoNode *node)
     return;
   }
   // An Inventor file holds no PROTO definitions: its instances are written as their bodies.
-  if (!out->vrml && node->isOfType(SoProto::getClassTypeId()))
+  // A VRML file holds the plan's text of each (Coin's writer loses parts of them).
+  if (node->isOfType(SoProto::getClassTypeId())) {
+    if (out->vrml && out->planned())
+      out->writeText(out->plan->protoText(node));
     return;
+  }
+  if (out->vrml && out->planned())
+    out->writeText(out->plan->takeTextBefore(node));
   out->beginNode(node);
   SoNode::writeS(action, node);
   out->endNode();
@@ -187,29 +193,17 @@ std::string SceneOutput::nameOf(const std::string &coinName)
   return at == this->coinNames.end() ? coinName : at->second;
 }
 
-// Coin writes a ROUTE as "ROUTE ", name, '.', field, " TO ", name, '.', field, "\n". At the
-// end of the file the plan writes its own; inside a PROTO definition the names are mapped.
+// Coin writes a ROUTE as "ROUTE ", name, '.', field, " TO ", name, '.', field, "\n" at the
+// end of the file; the plan writes its own instead.
 bool SceneOutput::route(const char *s)
 {
   if (this->routing == Route::None) {
     if (std::strcmp(s, "ROUTE ") != 0)
       return false;
-    this->routing = this->getCurrentProto() ? Route::Map : Route::Skip;
-    this->routeWord = 0;
-    if (this->routing == Route::Skip)
-      return true;
-    SoOutput::write(s);
+    this->routing = Route::Skip;
     return true;
   }
-  const int word = ++this->routeWord;
-  const bool last = std::strcmp(s, "\n") == 0;
-  if (this->routing == Route::Map) {
-    if (word == 1 || word == 4)
-      SoOutput::write(this->nameOf(s).c_str());
-    else
-      SoOutput::write(s);
-  }
-  if (last)
+  if (std::strcmp(s, "\n") == 0)
     this->routing = Route::None;
   return true;
 }
@@ -236,6 +230,25 @@ void SceneOutput::releaseField(void)
   const char *s = this->field;
   this->field = nullptr;
   SoOutput::write(s);
+}
+
+// Lines of text at the output's indentation, each on a line of its own.
+void SceneOutput::writeText(const std::string &text)
+{
+  if (text.empty())
+    return;
+  this->releaseField();
+  this->flushHeld(false);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    SoOutput::write('\n');
+    this->indenting = true;
+    SoOutput::indent();
+    this->indenting = false;
+    SoOutput::write(text.substr(at, end - at).c_str());
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  SoOutput::write('\n');
 }
 
 void SceneOutput::writeRoutes(const std::vector<std::string> &routes)

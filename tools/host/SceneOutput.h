@@ -41,7 +41,7 @@ class ScenePlan;
 
   - With a ScenePlan, each node's DEF and USE are written under the plan's name (or none),
     the ROUTEs Coin's writer writes at the end of the file are left out for the plan's own
-    (writeRoutes), and the names in the ROUTEs of PROTO definitions follow the DEF names.
+    (writeRoutes). PROTO definitions are the plan's text (ProtoWriter), not Coin's.
     A field Coin writes with no value (a field a route leads into from an end not in the
     file) is left out: no reader takes it.
   - In Inventor output PROTO definitions are not written (the plan writes instances as
@@ -82,7 +82,7 @@ public:
 private:
   // Where the output stands in Coin's writing of a node header or a ROUTE.
   enum class Header { None, Expect, DefSpace, DefName, DefSpace2, UseSpace, UseName };
-  enum class Route { None, Skip, Map };
+  enum class Route { None, Skip };
   bool planned(void) const;
   bool header(const char *s);
   bool header(char c);
@@ -92,6 +92,7 @@ private:
   bool heldField(const char *s);
   void releaseField(void);
   void endLineAfterBackslash(const SbString &written);
+  void writeText(const std::string &text);
 
   static void writeNode(SoAction *action, SoNode *node);
   void beginNode(SoNode *node);
@@ -115,7 +116,6 @@ private:
   std::string coinName;         // the name Coin gave it
   std::map<std::string, std::string> coinNames; // Coin's DEF names -> the names written
   Route routing = Route::None;
-  int routeWord = 0;           // words of the ROUTE being written so far
   bool afterIndent = false;    // the last thing written was an indent
   bool indenting = false;      // Coin's indent is being written
   const char *field = nullptr; // a field name held back until its value follows

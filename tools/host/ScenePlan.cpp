@@ -14,42 +14,11 @@
 #include <Inventor/nodes/SoGroup.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <set>
 
 namespace wtivhost {
 
 namespace {
-
-// Words either format reads as keywords, never as a DEF name.
-const char *const kReserved[] = {
-    "DEF",       "USE",        "ROUTE",          "TO",         "IS",       "PROTO", "EXTERNPROTO",
-    "NULL",      "TRUE",       "FALSE",          "eventIn",    "eventOut", "field", "exposedField",
-    "inputOnly", "outputOnly", "initializeOnly", "inputOutput"};
-
-bool reserved(const std::string &name)
-{
-  for (const char *word : kReserved)
-    if (name == word)
-      return true;
-  return false;
-}
-
-// Characters of a name that both readers take: no white space or control character, none of
-// the characters either reader ends a name at ('+' starts Coin's own "+N" suffix), and no
-// digit or '-' first.
-std::string legal(const std::string &wanted)
-{
-  std::string name;
-  for (unsigned char c : wanted)
-    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,.[\\]{}", c)) ? '_' : char(c);
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-')
-    name.insert(name.begin(), '_');
-  if (reserved(name))
-    name += '_';
-  return name;
-}
 
 // A field Coin's writer writes: set, ignored or connected, and no event (VRML nodes never
 // write their eventIns and eventOuts).
@@ -92,14 +61,21 @@ ScenePlan::ScenePlan(SoNode *root, bool vrml) : vrml(vrml)
 // deepest scenes.
 void ScenePlan::walk(SoNode *root)
 {
-  std::vector<SoNode *> stack;
+  // Each node with the child of the root it stands under: the statement before which the
+  // PROTO definitions it needs are written (see textBefore).
+  std::vector<std::pair<SoNode *, SoNode *>> stack;
   if (root)
-    stack.push_back(root);
+    stack.push_back({root, root});
   while (!stack.empty()) {
-    SoNode *node = stack.back();
+    SoNode *node = stack.back().first;
+    SoNode *top = stack.back().second;
     stack.pop_back();
-    if (node->isOfType(SoProto::getClassTypeId()))
-      continue; // a definition: its body is not part of the file's namespace
+    if (node->isOfType(SoProto::getClassTypeId())) {
+      // A definition: its body is not part of the file's namespace.
+      if (this->vrml)
+        this->protoTexts[node] = this->protos.definition(static_cast<SoProto *>(node));
+      continue;
+    }
     SoProtoInstance *inst = SoProtoInstance::findProtoInstance(node);
     SoFieldContainer *container = node;
     if (inst && this->vrml)
@@ -110,6 +86,8 @@ void ScenePlan::walk(SoNode *root)
     if (this->refs[container]++ > 0)
       continue;
     this->order.push_back(container);
+    if (inst && this->vrml && !this->protos.isWritten(inst->getProtoDefinition()))
+      this->textBefore[top] += this->protos.definition(inst->getProtoDefinition());
 
     std::vector<SoNode *> below;
     const SoFieldData *fd = container->getFieldData();
@@ -140,7 +118,7 @@ void ScenePlan::walk(SoNode *root)
         below.push_back((*kids)[i]);
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it)
-      stack.push_back(*it);
+      stack.push_back({*it, node == root ? *it : top});
   }
 }
 
@@ -298,17 +276,7 @@ std::string ScenePlan::label(const SoFieldContainer *c) const
 
 std::string ScenePlan::nameFor(const std::string &wanted)
 {
-  const std::string base = legal(wanted);
-  auto at = this->taken.find(base);
-  if (at == this->taken.end()) {
-    this->taken[base] = 0;
-    return base;
-  }
-  for (;;) {
-    const std::string next = base + "_" + std::to_string(++at->second);
-    if (this->taken.emplace(next, 0).second)
-      return next;
-  }
+  return this->space.unique(wanted);
 }
 
 void ScenePlan::assignNames(void)
@@ -336,6 +304,22 @@ void ScenePlan::assignNames(void)
   for (const auto &r : this->routeEnds)
     this->routes.push_back("ROUTE " + this->names[r.first.container] + "." + r.first.field +
                            " TO " + this->names[r.second.container] + "." + r.second.field);
+}
+
+std::string ScenePlan::protoText(const SoNode *proto) const
+{
+  auto at = this->protoTexts.find(proto);
+  return at == this->protoTexts.end() ? "" : at->second;
+}
+
+std::string ScenePlan::takeTextBefore(const SoNode *node)
+{
+  auto at = this->textBefore.find(node);
+  if (at == this->textBefore.end())
+    return "";
+  const std::string text = at->second;
+  this->textBefore.erase(at);
+  return text;
 }
 
 const std::string *ScenePlan::nameOf(const SoBase *base) const

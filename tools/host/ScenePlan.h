@@ -2,6 +2,9 @@
 // What the Inventor and VRML writers decide before Coin's writer runs: the name each node is
 // written under, the ROUTEs of the file, and (Inventor) how PROTO instances are written.
 
+#include "NameSpace.h"
+#include "ProtoWriter.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -21,7 +24,9 @@ namespace wtivhost {
 
   - The nodes of the file are those Coin's writer writes: children of Inventor groups and the
     nodes held in node fields; in VRML output a PROTO instance is written as the instance
-    (its body is its definition's), in Inventor output as its expanded body.
+    (its body is its definition's), in Inventor output as its expanded body. In VRML output
+    each PROTO definition's text is made here, in the order of the file (ProtoWriter), and
+    written in place of Coin's.
   - A node has a name in the output only if it had one, is written more than once (DEF/USE)
     or is an end of a ROUTE. Names are made legal in both formats (no reserved word, no
     character a reader stops at) and unique in the file: the first node keeps its name, the
@@ -40,6 +45,13 @@ public:
   const std::string *nameOf(const SoBase *base) const;
   /// A legal, unique name like `wanted` for a node the plan did not meet.
   std::string nameFor(const std::string &wanted);
+
+  /// VRML: the text of a PROTO definition met in the file, written in its place.
+  std::string protoText(const SoNode *proto) const;
+  /// VRML: PROTO definitions to write before `node`, a statement of the file, once: those of
+  /// instances below it whose definition stands in no node's children (Coin keeps a PROTO
+  /// defined in a node's field list nowhere else). Empty after the first call.
+  std::string takeTextBefore(const SoNode *node);
 
   /// "ROUTE A.f TO B.g" lines, in the order of the nodes that the routes lead into.
   const std::vector<std::string> &getRoutes(void) const { return routes; }
@@ -75,10 +87,13 @@ private:
   int unnamed = 0;                            // "+N" names given so far
   std::vector<std::pair<End, End>> routeEnds;
   std::map<const SoBase *, std::string> names;
-  std::map<std::string, int> taken; // names written, and the last suffix given to each
+  NameSpace space; // the file's DEF names
   std::vector<std::string> routes, lostRoutes;
   std::vector<SoProtoInstance *> expanded;
   std::vector<SoSFNode *> emptyNodeFields;
+  ProtoWriter protos;                               // VRML: the definitions of the file
+  std::map<const SoNode *, std::string> protoTexts; // PROTO node -> its definition
+  std::map<const SoNode *, std::string> textBefore; // statement -> definitions it needs
 };
 
 } // namespace wtivhost
