@@ -130,10 +130,13 @@ def changed(path, other):
 
 
 def run(args, **kwargs):
-    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+    """Standard output of a program that must succeed. Its standard error is kept apart, so what
+    a sanitizer build prints there at exit never mixes with an answer read from the output."""
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                             errors="replace", timeout=300, **kwargs)
     if result.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (args[0], result.returncode, result.stdout))
+        raise RuntimeError("%s failed (%d): %s%s" % (args[0], result.returncode, result.stdout,
+                                                     result.stderr))
     return result.stdout
 
 
