@@ -1,7 +1,7 @@
 /*!
   \file StrictFile.cpp
-  The file is built in memory, node by node on an explicit stack, then handed to the
-  output in one piece.
+  The file is built node by node on an explicit stack and handed to the output in pieces
+  of about 64 KB as it grows, so that the text of a large scene is never held whole.
 */
 
 #include "StrictFile.h"
@@ -89,7 +89,18 @@ bool isScriptBuiltIn(const SbName &name)
 
 class FileText {
 public:
-  std::string text;
+  explicit FileText(SoOutput *out) : out(out) {}
+
+  std::string text; // what is written and not yet handed to the output
+
+  // Hands the text so far to the output.
+  void flush(void)
+  {
+    if (text.empty())
+      return;
+    out->write(text.c_str());
+    text.clear();
+  }
 
   void write(SoNode *root)
   {
@@ -109,13 +120,18 @@ public:
         continue;
       }
       writeNode(step.node, step.level, stack);
+      if (text.size() >= kPiece)
+        flush();
     }
   }
 
   void writeRoutes(void)
   {
-    for (const std::string &r : routes)
+    for (const std::string &r : routes) {
       text += r;
+      if (text.size() >= kPiece)
+        flush();
+    }
   }
 
   template <class Step> void writeNode(SoNode *node, int level, std::vector<Step> &stack)
@@ -261,6 +277,8 @@ private:
     SoNode *to;
     const char *toField;
   };
+  static const size_t kPiece = size_t(64) << 10;
+  SoOutput *out;
   Values values;
   std::unordered_set<SoNode *> written;
   std::vector<Candidate> candidates;
@@ -281,13 +299,13 @@ std::string eventInName(const SoNode *node, const char *field)
 
 void writeStrictFile(SoNode *root, SoOutput *out)
 {
-  FileText file;
+  out->setHeaderString("#VRML V2.0 utf8");
+  FileText file(out);
   file.write(root);
   file.resolveRoutes();
   file.text += "\n";
   file.writeRoutes();
-  out->setHeaderString("#VRML V2.0 utf8");
-  out->write(file.text.c_str());
+  file.flush();
 }
 
 } // namespace strictvrml
