@@ -21,6 +21,7 @@
 #include <Inventor/lists/SoFieldList.h>
 #include <Inventor/nodes/SoNode.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,8 +138,7 @@ private:
       const int32_t *v = mf->getValues(0);
       appendValues(mf->getNum(), 8, text, [&](int i) {
         char number[16];
-        const int n = std::snprintf(number, sizeof number, "%d", int(v[i]));
-        text.append(number, size_t(n));
+        text.append(number, std::to_chars(number, number + sizeof number, v[i]).ptr);
       });
       return true;
     }
@@ -164,10 +164,13 @@ private:
   static void appendFloat(float value, std::string &text)
   {
     char number[48];
-    const int n = std::snprintf(number, sizeof number, "%.8g", value);
-    const char *e = std::strchr(number, 'e');
-    if (!e || e == number || !e[1]) {
-      text.append(number, size_t(n));
+    const char *end =
+        std::to_chars(number, number + sizeof number, double(value), std::chars_format::general, 8)
+            .ptr;
+    const size_t n = size_t(end - number);
+    const char *e = static_cast<const char *>(std::memchr(number, 'e', n));
+    if (!e || e == number || e + 1 == end) {
+      text.append(number, n);
       return;
     }
     text.append(number, size_t(e - number + 2)); // up to the exponent's sign
