@@ -1,7 +1,7 @@
 /*!
   \file StrictFile.cpp
-  The file is built in memory, node by node on an explicit stack, then handed to the
-  output in one piece.
+  The file is built node by node on an explicit stack and handed to the output in pieces
+  of about 64 KB as it grows, so that the text of a large scene is never held whole.
 */
 
 #include "StrictFile.h"
@@ -14,11 +14,15 @@
 #include <Inventor/engines/SoNodeEngine.h>
 #include <Inventor/fields/SoField.h>
 #include <Inventor/fields/SoFieldData.h>
+#include <Inventor/fields/SoMFInt32.h>
 #include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoMFVec3f.h>
 #include <Inventor/fields/SoSFNode.h>
 #include <Inventor/lists/SoFieldList.h>
 #include <Inventor/nodes/SoNode.h>
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -45,6 +49,7 @@ public:
     void *buffer = NULL;
     out.getBuffer(buffer, start);
     out.setStage(SoOutput::WRITE);
+    learnListLayout();
   }
   ~Values()
   {
@@ -58,22 +63,126 @@ public:
   // clock at the moment of writing).
   void append(const SoField *f, std::string &text)
   {
-    void *buffer = NULL;
-    size_t size = 0;
     SoField *held = const_cast<SoField *>(f);
     const SbBool connected = held->isConnectionEnabled();
     held->enableConnection(FALSE);
-    (f->*ValueWriter::method())(&out);
+    if (!appendList(f, text))
+      appendByCoin(f, text);
     held->enableConnection(connected);
+  }
+
+private:
+  void appendByCoin(const SoField *f, std::string &text)
+  {
+    void *buffer = NULL;
+    size_t size = 0;
+    (f->*ValueWriter::method())(&out);
     out.getBuffer(buffer, size);
     text.append(static_cast<const char *>(buffer) + start, size - start);
     out.resetBuffer(); // the header stays written: the next value starts the buffer
     start = 0;
   }
 
-private:
+  // Lists of points, vectors and indices (a drawn text has thousands) are formatted here,
+  // as Coin formats them: Coin sets and resets the locale around every number it writes,
+  // which took most of the time of writing such a list. Coin's layout of a list (the
+  // separator that ends a line, with the indentation its settings give) is learnt from
+  // Coin's own writing of a short list, and the numbers of a sample must come out as
+  // Coin's do; otherwise every list is left to Coin.
+  void learnListLayout(void)
+  {
+    SoMFInt32 ints;
+    for (int i = 0; i < 9; ++i)
+      ints.set1Value(i, i);
+    std::string text;
+    appendByCoin(&ints, text);
+    const size_t from = text.find("7,"), to = text.rfind('8');
+    if (from == std::string::npos || to == std::string::npos || to < from + 2)
+      return;
+    lineBreak = text.substr(from + 1, to - from - 1);
+    fastLists = true;
+    SoMFVec3f points;
+    const float samples[] = {0.1f, -3, 1.5e-5f, 2.5e20f, 0.80000001f, -1e-30f, 123456789.0f, 0};
+    for (int i = 0; i < 8; ++i)
+      points.set1Value(i, SbVec3f(samples[i], -samples[7 - i], samples[i] / 7));
+    ints.set1Value(9, -2147483647 - 1);
+    const SoField *const fields[] = {&ints, &points};
+    for (const SoField *f : fields) {
+      std::string coin, ours;
+      appendByCoin(f, coin);
+      fastLists = appendList(f, ours) && ours == coin;
+      if (!fastLists)
+        return;
+    }
+  }
+
+  bool appendList(const SoField *f, std::string &text)
+  {
+    if (!fastLists)
+      return false;
+    const SoType type = f->getTypeId();
+    if (type == SoMFVec3f::getClassTypeId()) {
+      const SoMFVec3f *mf = static_cast<const SoMFVec3f *>(f);
+      const SbVec3f *v = mf->getValues(0);
+      appendValues(mf->getNum(), 1, text, [&](int i) {
+        appendFloat(v[i][0], text);
+        text += ' ';
+        appendFloat(v[i][1], text);
+        text += ' ';
+        appendFloat(v[i][2], text);
+      });
+      return true;
+    }
+    if (type == SoMFInt32::getClassTypeId()) {
+      const SoMFInt32 *mf = static_cast<const SoMFInt32 *>(f);
+      const int32_t *v = mf->getValues(0);
+      appendValues(mf->getNum(), 8, text, [&](int i) {
+        char number[16];
+        text.append(number, std::to_chars(number, number + sizeof number, v[i]).ptr);
+      });
+      return true;
+    }
+    return false;
+  }
+
+  // Coin's layout of a list: one value bare, else in brackets, `perLine` to a line.
+  template <class Each>
+  void appendValues(int count, int perLine, std::string &text, const Each &each) const
+  {
+    if (count != 1)
+      text += "[ ";
+    for (int i = 0; i < count; ++i) {
+      each(i);
+      if (i != count - 1)
+        text += (i + 1) % perLine == 0 ? lineBreak : std::string(", ");
+    }
+    if (count != 1)
+      text += " ]";
+  }
+
+  // A float as Coin writes it: "%.8g", with the exponent's digits padded to three.
+  static void appendFloat(float value, std::string &text)
+  {
+    char number[48];
+    const char *end =
+        std::to_chars(number, number + sizeof number, double(value), std::chars_format::general, 8)
+            .ptr;
+    const size_t n = size_t(end - number);
+    const char *e = static_cast<const char *>(std::memchr(number, 'e', n));
+    if (!e || e == number || e + 1 == end) {
+      text.append(number, n);
+      return;
+    }
+    text.append(number, size_t(e - number + 2)); // up to the exponent's sign
+    char exponent[16];
+    const int k = std::snprintf(exponent, sizeof exponent, "%03d", std::atoi(e + 2));
+    text.append(exponent, size_t(k));
+  }
+
   SoOutput out;
   size_t start = 0;
+  bool fastLists = false;
+  std::string lineBreak; // what ends a line of a list, with the next line's indentation
 };
 
 bool isNodeField(const SoField *f)
@@ -89,7 +198,18 @@ bool isScriptBuiltIn(const SbName &name)
 
 class FileText {
 public:
-  std::string text;
+  explicit FileText(SoOutput *out) : out(out) {}
+
+  std::string text; // what is written and not yet handed to the output
+
+  // Hands the text so far to the output.
+  void flush(void)
+  {
+    if (text.empty())
+      return;
+    out->write(text.c_str());
+    text.clear();
+  }
 
   void write(SoNode *root)
   {
@@ -109,13 +229,18 @@ public:
         continue;
       }
       writeNode(step.node, step.level, stack);
+      if (text.size() >= kPiece)
+        flush();
     }
   }
 
   void writeRoutes(void)
   {
-    for (const std::string &r : routes)
+    for (const std::string &r : routes) {
       text += r;
+      if (text.size() >= kPiece)
+        flush();
+    }
   }
 
   template <class Step> void writeNode(SoNode *node, int level, std::vector<Step> &stack)
@@ -261,6 +386,8 @@ private:
     SoNode *to;
     const char *toField;
   };
+  static const size_t kPiece = size_t(64) << 10;
+  SoOutput *out;
   Values values;
   std::unordered_set<SoNode *> written;
   std::vector<Candidate> candidates;
@@ -281,13 +408,13 @@ std::string eventInName(const SoNode *node, const char *field)
 
 void writeStrictFile(SoNode *root, SoOutput *out)
 {
-  FileText file;
+  out->setHeaderString("#VRML V2.0 utf8");
+  FileText file(out);
   file.write(root);
   file.resolveRoutes();
   file.text += "\n";
   file.writeRoutes();
-  out->setHeaderString("#VRML V2.0 utf8");
-  out->write(file.text.c_str());
+  file.flush();
 }
 
 } // namespace strictvrml

@@ -248,7 +248,9 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   for (auto &c : cameras)
     c.first->setName(c.second);
   // The action knows groups by address: a holder freed now could come back at the same
-  // address and be taken for this one.
+  // address and be taken for this one. It is kept empty: the state nodes made for it go
+  // now, and the run's nodes are held by the scene.
+  holder->removeAllChildren();
   keep(holder);
   holder->unref();
   if (!group)

@@ -64,16 +64,22 @@ void nameUniquely(SoNode *result, const std::unordered_set<SoNode *> &routed)
           stack.push_back(*it);
     }
   }
+  // Each name looked up once: Coin finds a node's name in a locked dictionary.
+  std::vector<SbName> names;
+  names.reserve(order.size());
   std::unordered_set<std::string> taken;
-  for (SoNode *n : order)
-    if (n->getName().getLength())
-      taken.insert(n->getName().getString());
+  for (SoNode *n : order) {
+    names.push_back(n->getName());
+    if (names.back().getLength())
+      taken.insert(names.back().getString());
+  }
   std::unordered_set<std::string> given;
   std::unordered_map<std::string, int> serial;
-  for (SoNode *n : order) {
-    std::string name = n->getName().getString();
-    if (name.empty() && uses[n] < 2 && !routed.count(n))
+  for (size_t at = 0; at < order.size(); ++at) {
+    SoNode *n = order[at];
+    if (!names[at].getLength() && uses[n] < 2 && !routed.count(n))
       continue;
+    const std::string name = names[at].getString();
     std::string wanted = name.empty() ? "_" : vrmlIdentifier(name.c_str());
     std::string unique = wanted;
     while (given.count(unique) || (unique != name && taken.count(unique)) || unique == "_")

@@ -81,6 +81,9 @@ std::unordered_set<SoNode *> copyRoutes(SoNode *root, SoNode *result,
     SoNode *copy = written(orig);
     for (int i = 0; fd && i < fd->getNumFields(); ++i) {
       SoField *to = fd->getField(orig, i);
+      // A route is a connection: a field without one has no route into it.
+      if (!to->isConnected())
+        continue;
       const SbName toName = fd->getFieldName(i);
       SoField *copyTo = copy ? copy->getField(toName) : NULL;
       std::vector<SoField *> fromFields;

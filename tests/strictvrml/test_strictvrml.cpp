@@ -1022,3 +1022,37 @@ TEST(StrictVrmlFile, StateThatInventorSiblingsPassOn)
   EXPECT_EQ(moved, 2u) << "the text and the Cube after the Group\n" << r.file;
   root->unref();
 }
+
+// Lists of points, vectors and indices are written digit for digit as Coin writes them:
+// tiny, huge and negative values, exponents, lists of one value and of several lines.
+TEST(StrictVrmlFile, NumberListsAreWrittenAsCoinWritesThem)
+{
+  SoSeparator *root = read(R"(Shape { geometry IndexedFaceSet {
+      coord Coordinate { point [ 0 0 0, 1.5e-5 -2.5e20 0.1, -3 123456789 1e-30,
+                                 0.80000001 -0 7, 3.4e38 -1.17549435e-38 1 ] }
+      normal Normal { vector 0 0 1 }
+      coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 2, 3, 4, -1, -2147483647 ]
+      normalIndex [ ] } })",
+                           kVrml2Header);
+  ASSERT_NE(root, nullptr);
+  SoSearchAction search;
+  search.setType(SoVRMLIndexedFaceSet::getClassTypeId());
+  search.apply(root);
+  ASSERT_NE(search.getPath(), nullptr);
+  auto *faces =
+      static_cast<SoVRMLIndexedFaceSet *>(static_cast<SoFullPath *>(search.getPath())->getTail());
+  SoField *fields[] = {
+      &static_cast<SoVRMLCoordinate *>(faces->coord.getValue())->point,
+      &faces->coordIndex,
+  };
+  const PlainRead r = strictRoundTrip(root);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (SoField *f : fields) {
+    SbString coin;
+    f->get(coin);
+    EXPECT_NE(r.file.find(coin.getString()), std::string::npos) << coin.getString() << "\n"
+                                                                << r.file;
+  }
+  EXPECT_NE(r.file.find("vector 0 0 1\n"), std::string::npos) << r.file;
+  root->unref();
+}
