@@ -213,7 +213,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   }
   addShapeState(holder, run[0]);
   for (SoNode *n : run) {
-    holder->addChild(n);
+    holder->addChild(copies.spelledOut(n));
     reportUnconvertible(n);
   }
   // Coin names each WorldInfo after the node it stands for: cameras get marker names for
