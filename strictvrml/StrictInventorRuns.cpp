@@ -61,6 +61,7 @@
 #include "StrictFlatSiblings.h"
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
+#include "StrictNormals.h"
 #include "StrictReport.h"
 #include "StrictSceneState.h"
 
@@ -299,6 +300,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
       });
   flattenTransformChains(group, [this](SoNode *n) { keep(n); });
   shareTextures(group);
+  dropEmptyNormals(group);
   if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
       static_cast<SoGroup *>(group)->getNumChildren() == 0) {
     keep(group);
