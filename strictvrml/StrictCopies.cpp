@@ -49,7 +49,7 @@ std::vector<SbMatrix> copyMatrices(SoNode *node)
     case SoArray::CENTER:
       return -float(count - 1) / 2.0f + float(at);
     case SoArray::LAST:
-      return -float(at);
+      return float(-at);
     default:
       return float(at);
     }
