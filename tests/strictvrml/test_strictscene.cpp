@@ -48,6 +48,15 @@ std::string strictText(SoNode *root, std::vector<std::string> *leftOut = nullptr
   return text;
 }
 
+// How often `word` stands in `text`.
+int countOf(const std::string &text, const std::string &word)
+{
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    ++n;
+  return n;
+}
+
 // Moves Coin's clock on and runs what waits in the delay queue, as a host does between
 // reading a scene and writing it.
 void moveClock(double seconds)
@@ -177,28 +186,12 @@ TEST(StrictVrmlScene, ShapesShareTheTextureTheySee)
     }
     const ToolRun plain = plainRead(wrl);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    auto count = [](const std::string &text, const std::string &word) {
-      int n = 0;
-      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++n;
-      return n;
-    };
-    EXPECT_EQ(count(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
-    EXPECT_EQ(count(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
-    EXPECT_EQ(count(plain.err, "missing-image.png"), row.missing) << plain.err;
+    EXPECT_EQ(countOf(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
+    EXPECT_EQ(countOf(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
+    EXPECT_EQ(countOf(plain.err, "missing-image.png"), row.missing) << plain.err;
     root->unref();
   }
 }
-
-namespace {
-int countOf(const std::string &text, const std::string &word)
-{
-  int n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-    ++n;
-  return n;
-}
-} // namespace
 
 // Each copy of an Array or a MultipleCopy is written in a Transform of its own, at the offset
 // the scene gives it, also where the node is used again under another material; the scene
