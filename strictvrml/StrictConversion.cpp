@@ -20,6 +20,7 @@
 #include <vrml/VrmlRouteHandOver.h>
 
 #include "StrictGraphWalk.h"
+#include "StrictHeadlight.h"
 #include "StrictNames.h"
 #include "StrictRoutes.h"
 #include "StrictStillClock.h"
@@ -47,6 +48,7 @@ SoNode *StrictConversion::run(SoNode *root)
   SoNode *result = builder.asChild(root, builder.copyOf(root));
   if (!result)
     result = new SoVRMLGroup;
+  result = withSceneHeadlight(root, result);
   result->ref();
   nameUniquely(result, copyRoutes(root, result, builder, report));
   // Each copy kept held one reference while the conversion ran; copies that ended up

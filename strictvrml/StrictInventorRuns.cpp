@@ -61,6 +61,7 @@
 #include "StrictFlatSiblings.h"
 #include "StrictGraphWalk.h"
 #include "StrictNames.h"
+#include "StrictNormals.h"
 #include "StrictReport.h"
 #include "StrictSceneState.h"
 
@@ -213,7 +214,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
   }
   addShapeState(holder, run[0]);
   for (SoNode *n : run) {
-    holder->addChild(n);
+    holder->addChild(copies.spelledOut(n));
     reportUnconvertible(n);
   }
   // Coin names each WorldInfo after the node it stands for: cameras get marker names for
@@ -301,6 +302,7 @@ SoNode *StrictInventorRuns::convert(const std::vector<SoNode *> &run)
       });
   flattenTransformChains(group, [this](SoNode *n) { keep(n); });
   shareTextures(group);
+  dropEmptyNormals(group);
   if (group->isOfType(SoVRMLGroup::getClassTypeId()) &&
       static_cast<SoGroup *>(group)->getNumChildren() == 0) {
     keep(group);

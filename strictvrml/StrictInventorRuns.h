@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "StrictCopies.h"
+
 class SoNode;
 class SoSeparator;
 class SoToVRML2Action;
@@ -48,6 +50,8 @@ private:
 
   const StrictSceneState &state;
   StrictReport &report;
+  // Arrays and MultipleCopies with one Separator per copy, for the action.
+  StrictCopies copies;
   std::unique_ptr<SoToVRML2Action> toVrml;
   std::vector<SoNode *> kept;
   std::unordered_set<SoNode *> reported;

@@ -42,10 +42,8 @@ KNOWN_FAULTS = {
     "tests/data/corpus/openvrml/models/Anchor.wrl":
         "VTK's VRML lexer takes the '#' inside url \"#NiceView\" for a comment and reports a "
         "parse error; it does the same on the original",
-    "tests/data/corpus/coin/dead_simple/texturecoordinate2.iv": _VTK_CRASH,
     "tests/data/corpus/coin/tessellation/StripAroundHole.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/quadmesh.iv": _VTK_CRASH,
-    "tests/data/corpus/coin/oiv_compliance/texture2transform.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/faceset.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/indexedtrianglestripset.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/indexedfaceset.iv": _VTK_CRASH,
@@ -53,7 +51,6 @@ KNOWN_FAULTS = {
     "tests/data/corpus/coin/oiv_compliance/text3.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/trianglestripset.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/array.iv": _VTK_CRASH,
-    "tests/data/corpus/coin/oiv_compliance/texture2.iv": _VTK_CRASH,
     "tests/data/corpus/coin/oiv_compliance/lineset.iv": _VTK_CRASH,
 }
 

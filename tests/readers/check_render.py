@@ -48,17 +48,18 @@ SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)
 # bound and fails once it keeps within it, so that the entry is removed and the bound holds.
 KNOWN_FAULTS = {
     "tests/data/corpus/coin/oiv_compliance/directionallight.iv": {
-        "view3dscene": "the output asks for no headlight to be off, and view3dscene adds its "
-                       "own to the scene's lights, which kdscene does not (7.27%)",
+        "view3dscene": "view3dscene draws a file without a Background on dark grey (26 of 255), "
+                       "not black as kdscene does, and the cubes no light reaches (kdscene "
+                       "draws them at 10 of 255) count as drawn against it (6.36%)",
     },
     "tests/data/corpus/coin/oiv_compliance/pointlight.iv": {
-        "kdscene": "the copies of an Array all land where its first stands (no Transform "
-                   "between them), so each 10 x 10 mesh of quads draws as one quad (21.20%)",
-        "view3dscene": "as for kdscene: each mesh drawn as one quad (21.33%)",
+        "view3dscene": "a VRML PointLight lights the whole world, an Inventor one only what "
+                       "follows it in its separator: every mesh is lit by all the scene's "
+                       "lights (11.95%)",
     },
-    "tests/data/corpus/coin/oiv_compliance/texture2.iv": {
-        "view3dscene": "the PixelTexture squares come out nearly black, not told from the "
-                       "background (6.80%)",
+    "tests/data/corpus/coin/oiv_compliance/spotlight.iv": {
+        "view3dscene": "as for pointlight.iv: every mesh is lit by all the scene's spot "
+                       "lights, and the grey background (16.84%)",
     },
 }
 

@@ -48,6 +48,15 @@ std::string strictText(SoNode *root, std::vector<std::string> *leftOut = nullptr
   return text;
 }
 
+// How often `word` stands in `text`.
+int countOf(const std::string &text, const std::string &word)
+{
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    ++n;
+  return n;
+}
+
 // Moves Coin's clock on and runs what waits in the delay queue, as a host does between
 // reading a scene and writing it.
 void moveClock(double seconds)
@@ -177,15 +186,152 @@ TEST(StrictVrmlScene, ShapesShareTheTextureTheySee)
     }
     const ToolRun plain = plainRead(wrl);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    auto count = [](const std::string &text, const std::string &word) {
-      int n = 0;
-      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++n;
-      return n;
-    };
-    EXPECT_EQ(count(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
-    EXPECT_EQ(count(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
-    EXPECT_EQ(count(plain.err, "missing-image.png"), row.missing) << plain.err;
+    EXPECT_EQ(countOf(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
+    EXPECT_EQ(countOf(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
+    EXPECT_EQ(countOf(plain.err, "missing-image.png"), row.missing) << plain.err;
     root->unref();
   }
+}
+
+// Each copy of an Array or a MultipleCopy is written in a Transform of its own, at the offset
+// the scene gives it, also where the node is used again under another material; the scene
+// keeps its own nodes.
+TEST(StrictVrmlScene, EveryCopyStandsWhereTheSceneDrawsIt)
+{
+  struct Row {
+    const char *name;
+    const char *scene;
+    int boxes;                         // Boxes written: one per copy drawn
+    std::vector<std::string> written;  // text the file holds
+    std::vector<std::string> notThere; // text it does not hold
+  };
+  const Row rows[] = {
+      {"an Array of three centred on the origin",
+       "Array { numElements1 3 separation1 2 0 0 origin CENTER Cube { } }",
+       3,
+       {"translation -2 0 0", "translation 2 0 0"},
+       {}},
+      {"an Array of two by two from the first",
+       "Array { numElements1 2 numElements2 2 separation2 0 3 0 Cube { } }",
+       4,
+       {"translation 1 0 0", "translation 0 3 0", "translation 1 3 0"},
+       {}},
+      {"an Array running backwards from the last",
+       "Array { numElements3 2 separation3 0 0 4 origin LAST Cube { } }",
+       2,
+       {"translation 0 0 -4"},
+       {"translation 0 0 4"}},
+      {"a MultipleCopy: a move and a scale",
+       R"(MultipleCopy { matrix [ 1 0 0 0  0 1 0 0  0 0 1 0  0 5 0 1,
+                                  2 0 0 0  0 2 0 0  0 0 2 0  0 0 0 1 ] Cube { } })",
+       2,
+       {"translation 0 5 0", "scale 2 2 2"},
+       {}},
+      {"one Array used under two materials",
+       R"(Switch { DEF Row Array { numElements1 2 separation1 5 0 0 Cube { } } }
+          Separator { BaseColor { rgb 1 0 0 } USE Row }
+          Separator { BaseColor { rgb 0 0 1 } Translation { translation 0 9 0 } USE Row })",
+       4 + 2, // the Switch shows none, but its choices are written
+       {"diffuseColor 1 0 0", "diffuseColor 0 0 1", "translation 5 0 0"},
+       {}},
+      {"an Array of none", "Array { numElements1 0 Cube { } } Sphere { }", 0, {"Sphere"}, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, kInventorHeader);
+    ASSERT_NE(root, nullptr);
+    const int kids = root->getNumChildren();
+    const std::string text = strictText(root);
+    EXPECT_EQ(countOf(text, "Box {"), row.boxes) << text;
+    for (const std::string &w : row.written)
+      EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
+    for (const std::string &w : row.notThere)
+      EXPECT_EQ(text.find(w), std::string::npos) << w << "\n" << text;
+    EXPECT_EQ(root->getNumChildren(), kids);
+    root->unref();
+  }
+}
+
+// A scene that brings a light a render reaches, and no NavigationInfo, asks a plain viewer
+// for no headlight (kdscene adds none to it); any other scene is written without one.
+TEST(StrictVrmlScene, ALitSceneAsksForNoHeadlight)
+{
+  struct Row {
+    const char *name;
+    const char *header;
+    const char *scene;
+    const char *navigation; // what the file says of the headlight, or nullptr
+  };
+  const Row rows[] = {
+      {"an Inventor light", kInventorHeader, "DirectionalLight { } Cube { }", "headlight FALSE"},
+      {"a light in a separator", kInventorHeader, "Separator { PointLight { } Cube { } }",
+       "headlight FALSE"},
+      {"a light switched off is still the scene's light", kInventorHeader,
+       "SpotLight { on FALSE } Cube { }", "headlight FALSE"},
+      {"no light", kInventorHeader, "Cube { }", nullptr},
+      {"a light a render does not reach", kInventorHeader,
+       "Switch { whichChild -1 DirectionalLight { } } Cube { }", nullptr},
+      {"a VRML light", kVrml2Header, "DirectionalLight { } Shape { geometry Box { } }",
+       "headlight FALSE"},
+      {"a NavigationInfo of the scene's own", kVrml2Header,
+       "NavigationInfo { headlight TRUE } DirectionalLight { } Shape { geometry Box { } }",
+       "headlight TRUE"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, row.header);
+    ASSERT_NE(root, nullptr);
+    const std::string text = strictText(root);
+    if (row.navigation) {
+      EXPECT_EQ(countOf(text, "NavigationInfo"), 1) << text;
+      EXPECT_NE(text.find(row.navigation), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(countOf(text, "NavigationInfo"), 0) << text;
+    }
+    EXPECT_EQ(countOf(text, "headlight"), row.navigation ? 1 : 0) << text;
+    root->unref();
+  }
+}
+
+// A face set whose VertexProperty holds no normals is written with no Normal node (Coin's
+// conversion gave it an empty one, which a plain reader lights as no normal at all); normals
+// the scene gives are written.
+TEST(StrictVrmlScene, FaceSetsWithoutNormalsLeaveThemToTheReader)
+{
+  SoSeparator *root = read(R"(
+    Texture2 { image 2 1 3 0xff0000 0x00ff00 }
+    IndexedFaceSet {
+      vertexProperty VertexProperty {
+        vertex [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ]
+        texCoord [ 0 0, 1 0, 1 1, 0 1 ]
+      }
+      coordIndex [ 0, 1, 2, 3, -1 ]
+      textureCoordIndex [ 0, 1, 2, 3, -1 ]
+    }
+    Translation { translation 3 0 0 }
+    IndexedFaceSet {
+      vertexProperty VertexProperty {
+        vertex [ -1 -1 0, 1 -1 0, 1 1 0 ]
+        normal [ 0 0 1 ]
+        normalBinding OVERALL
+      }
+      coordIndex [ 0, 1, 2, -1 ]
+    }
+    Translation { translation 3 0 0 }
+    Normal { vector [ 0 0 1, 0 0 1, 0 0 1 ] }
+    NormalBinding { value PER_VERTEX_INDEXED }
+    Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }
+    IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] normalIndex [ 0, 1, 2, -1 ] }
+  )",
+                           kInventorHeader);
+  ASSERT_NE(root, nullptr);
+  const std::string text = strictText(root);
+  EXPECT_EQ(countOf(text, "IndexedFaceSet"), 3) << text;
+  EXPECT_EQ(text.find("vector [  ]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("vector [ ]"), std::string::npos) << text;
+  // Only the third face set brings normals of its own.
+  EXPECT_EQ(countOf(text, "Normal {"), 1) << text;
+  EXPECT_EQ(countOf(text, "normalIndex"), 1) << text;
+  EXPECT_NE(text.find("PixelTexture"), std::string::npos) << text;
+  root->unref();
 }
