@@ -159,6 +159,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1492,17 +1493,8 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
 {
   const std::vector<SoNode *> nodes = writtenNodes(root);
   std::unordered_map<const SoFieldContainer *, size_t> index;
-  // Connections the Inventor writer drops without naming them in lostRoutes, left out here
-  // until it keeps them: from a node outside the file ("Cube { width 1 = Sphere { }.radius
-  // }"), and into the font style of a text node ("KdTextGraph { fontStyle FontStyle { size 1
-  // = Calculator { }.oa } }"); and a field connected from itself ("DEF G Group { } ROUTE
-  // G.children TO G.children" in a VRML 2.0 file).
-  std::unordered_set<const SoNode *> styles;
-  for (size_t i = 0; i < nodes.size(); i++) {
+  for (size_t i = 0; i < nodes.size(); i++)
     index[nodes[i]] = i;
-    if (nodes[i]->isOfType(KdTextGraph::getClassTypeId()))
-      styles.insert(static_cast<KdTextGraph *>(nodes[i])->fontStyle.getValue());
-  }
   auto end = [&](SoFieldContainer *container, const SbName &field) {
     auto at = index.find(container);
     const std::string who = at != index.end() ? "#" + std::to_string(at->second)
@@ -1537,15 +1529,9 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
         field->get(value);
         line += std::string(" ") + name.getString() + "=" + value.getString();
       }
-      if (styles.count(node))
-        continue;
       SoFieldList masters;
       field->getConnections(masters);
       for (int m = 0; m < masters.getLength(); m++) {
-        if (masters[m] == field ||
-            (masters[m]->getContainer()->isOfType(SoNode::getClassTypeId()) &&
-             !index.count(masters[m]->getContainer())))
-          continue;
         SbName from;
         masters[m]->getContainer()->getFieldName(masters[m], from);
         lines.push_back("connection " + end(masters[m]->getContainer(), from) + " -> " +
@@ -1569,10 +1555,26 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
   return lines;
 }
 
+// Whether `back` is `read` less at most `named` connections: those the writer named as
+// left out (it names each route it cannot keep).
+bool losesOnlyNamed(const std::vector<std::string> &read, const std::vector<std::string> &back,
+                    size_t named)
+{
+  std::vector<std::string> lost;
+  std::set_difference(read.begin(), read.end(), back.begin(), back.end(), std::back_inserter(lost));
+  if (lost.size() > named || read.size() - lost.size() != back.size())
+    return false;
+  for (const std::string &line : lost)
+    if (line.rfind("connection ", 0) != 0)
+      return false;
+  return true;
+}
+
 // The scene as written and read back against the scene as read: a difference is a writer
-// that lost or changed what it wrote (a route reversed, a field written with no value).
+// that lost or changed what it wrote (a route reversed, a field written with no value), or
+// lost a connection without naming it.
 void compareWithWritten(const std::vector<std::string> &read, std::vector<std::string> &names,
-                        SoSeparator *root, const char *format)
+                        SoSeparator *root, const char *format, size_t namedLosses)
 {
   // A read of a file whose one top-level node is the separator written may wrap it in a
   // separator of its own.
@@ -1580,7 +1582,7 @@ void compareWithWritten(const std::vector<std::string> &read, std::vector<std::s
   if (back != read && root->getNumChildren() == 1 &&
       root->getChild(0)->isOfType(SoSeparator::getClassTypeId()))
     back = signatureOf(root->getChild(0), names, true);
-  if (back == read)
+  if (losesOnlyNamed(read, back, namedLosses))
     return;
   std::fprintf(stderr, "fuzz_write: the %s output does not read back as the scene:\n", format);
   for (const std::string &line : read) {
@@ -1596,7 +1598,8 @@ void compareWithWritten(const std::vector<std::string> &read, std::vector<std::s
 
 // What Coin's reader does with a scene the writers wrote: read back through the same
 // checks, when the text holds nothing the harness steers around, and compared.
-void readBack(const std::string &written, SoNode *scene, const char *format, SceneStats &stats)
+void readBack(const std::string &written, SoNode *scene, const char *format, size_t namedLosses,
+              SceneStats &stats)
 {
   if (!steerReason(written).empty())
     return;
@@ -1604,7 +1607,7 @@ void readBack(const std::string &written, SoNode *scene, const char *format, Sce
   const std::vector<std::string> read = signatureOf(scene, names, false);
   runChecked(written, stats, readWithCoin, [&](SoSeparator *root, const SceneMap &) {
     processDelayQueue();
-    compareWithWritten(read, names, root, format);
+    compareWithWritten(read, names, root, format, namedLosses);
   });
 }
 
@@ -1775,10 +1778,12 @@ SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
         // Layout passes the read scheduled run first, as they run after the read back.
         processDelayQueue();
         std::string written;
-        if (!wtivhost::writeSceneToText(root, format, written).ok())
+        const wtivhost::WriteResult result = wtivhost::writeSceneToText(root, format, written);
+        if (!result.ok())
           continue;
         // The scene as it stands after the write, which is what was written.
-        readBack(written, root, format == wtivhost::Format::Vrml ? "VRML" : "Inventor", stats);
+        readBack(written, root, format == wtivhost::Format::Vrml ? "VRML" : "Inventor",
+                 result.lostRoutes.size(), stats);
       }
     });
     break;

@@ -658,6 +658,99 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProtoRoutes, ::testing::ValuesIn(kProtoCases),
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// Connections Coin's writer would drop without a word
+
+namespace {
+
+struct ConnectionCase {
+  const char *name;
+  std::string scene;
+  std::vector<std::string> ivRoutes, wrlRoutes; // what plain Coin reads back from each output
+  const char *lost; // the route kdscene names as left out in both formats ("" for none)
+};
+
+void PrintTo(const ConnectionCase &c, std::ostream *os)
+{
+  *os << c.name;
+}
+
+class Connections : public ::testing::TestWithParam<ConnectionCase> {};
+
+// Each connection either comes back from the output, read by plain Coin in a process of its
+// own (or by the library where the file holds its nodes), or is named as left out.
+TEST_P(Connections, KeptOrNamedInEveryFormat)
+{
+  const ConnectionCase &c = GetParam();
+  TempDir tmp;
+  const std::string in = tmp.write(c.scene.rfind("#VRML", 0) == 0 ? "in.wrl" : "in.iv", c.scene);
+  for (const char *format : {"--inventor", "--vrml"}) {
+    SCOPED_TRACE(format);
+    const bool vrml = std::string(format) == "--vrml";
+    const std::string out = tmp.path(vrml ? "out.wrl" : "out.iv");
+    const ToolRun r = kdscene({"convert", in, "-o", out, format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    if (*c.lost)
+      EXPECT_NE(r.err.find(std::string("route left out: ") + c.lost), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err.find("route left out"), std::string::npos) << r.err;
+    if (holdsLibraryNode(file)) {
+      std::string errors;
+      SoSeparator *back = readScene(file, &errors);
+      ASSERT_NE(back, nullptr) << errors << file;
+      back->unref();
+      continue;
+    }
+    std::string errors;
+    std::vector<std::string> expected = vrml ? c.wrlRoutes : c.ivRoutes;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(plainRoutes(out, &errors), expected) << file;
+    EXPECT_EQ(errors, "") << file;
+  }
+}
+
+const ConnectionCase kConnectionCases[] = {
+    // A node that stands nowhere else in the graph is written in the connection.
+    {"FromNodeOutsideTheGraph",
+     kIv + "Separator { Cube { width 1 = Sphere { radius 2 }.radius } }\n",
+     {"route -.radius -.width"},
+     {"route Sphere.radius -.width"},
+     ""},
+    {"FromNodeOutsideTheGraphTwice",
+     kIv + "Separator { Cube { width 1 = DEF S Sphere { radius 2 }.radius\n"
+           "                  height 1 = USE S.radius }\n"
+           "  Cone { height = USE S.radius } }\n",
+     {"route S.radius -.width", "route S.radius -.height", "route S.radius -.height"},
+     {"route S.radius -.width", "route S.radius -.height", "route S.radius -.height"},
+     ""},
+    // A ROUTE runs between nodes: an engine's output into a VRML node's field is named.
+    {"EngineIntoTextFontStyle",
+     kIv + "Separator { KdTextGraph { string \"a\" fontStyle FontStyle {\n"
+           "  size 1 = Calculator { a 3 expression \"oa = a\" }.oa } } }\n",
+     {},
+     {},
+     "ROUTE (unnamed Calculator).oa TO (unnamed VrmlFontStyle).size: a ROUTE cannot start at an "
+     "engine"},
+    {"EngineIntoVrmlField",
+     kWrl + "DEF T Transform { translation 0 0 0 = ComposeVec3f { x 1 }.vector }\n",
+     {},
+     {},
+     "ROUTE (unnamed ComposeVec3f).vector TO T.translation"},
+    {"FieldFromItself",
+     kWrl + "DEF G1 Group { }\nROUTE G1.children TO G1.children\n",
+     {"route G1.children G1.children"},
+     {"route G1.children G1.children"},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Connections, ::testing::ValuesIn(kConnectionCases),
+                         [](const ::testing::TestParamInfo<ConnectionCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
 // Public scene files (tests/data/corpus, sources in its README)
 
 namespace {

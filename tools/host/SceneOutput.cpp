@@ -62,6 +62,17 @@ void SceneOutput::writeNode(SoAction *action, SoNode *node)
   out->beginNode(node);
   SoNode::writeS(action, node);
   out->endNode();
+  // Once the whole scene is counted, the nodes outside its graph that feed its fields'
+  // connections are counted as nodes of the file, so that Coin writes each connection with
+  // its source in place rather than leaving it out.
+  if (out->plan && out->nodes.empty() && out->getStage() == SoOutput::COUNT_REFS &&
+      !out->countedSources) {
+    out->countedSources = true;
+    for (SoNode *source : out->plan->getOutsideSources()) {
+      SoWriteAction count(out);
+      count.continueToApply(source);
+    }
+  }
 }
 
 bool SceneOutput::renamed(SoNode *node)

@@ -116,6 +116,7 @@ private:
   std::string coinName;         // the name Coin gave it
   std::map<std::string, std::string> coinNames; // Coin's DEF names -> the names written
   Route routing = Route::None;
+  bool countedSources = false; // the plan's outside sources were counted
   bool afterIndent = false;    // the last thing written was an indent
   bool indenting = false;      // Coin's indent is being written
   const char *field = nullptr; // a field name held back until its value follows

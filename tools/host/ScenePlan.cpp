@@ -1,6 +1,7 @@
 #include "ScenePlan.h"
 
 #include <Inventor/SbName.h>
+#include <Inventor/engines/SoEngine.h>
 #include <Inventor/engines/SoEngineOutput.h>
 #include <Inventor/engines/SoNodeEngine.h>
 #include <Inventor/fields/SoField.h>
@@ -63,12 +64,22 @@ void ScenePlan::walk(SoNode *root)
 {
   // Each node with the child of the root it stands under: the statement before which the
   // PROTO definitions it needs are written (see textBefore).
-  std::vector<std::pair<SoNode *, SoNode *>> stack;
+  // A node that feeds an Inventor field's connection is written where the connection is,
+  // if not before ("width = Sphere { } . radius"): `viaConnection` marks those meetings.
+  struct Meeting {
+    SoNode *node, *top;
+    bool viaConnection;
+  };
+  std::vector<Meeting> stack;
+  std::set<const SoNode *> inGraph; // met as a child or a node field's value
+  std::vector<SoNode *> fed;        // nodes that feed Inventor fields' connections
   if (root)
-    stack.push_back({root, root});
+    stack.push_back({root, root, false});
   while (!stack.empty()) {
-    SoNode *node = stack.back().first;
-    SoNode *top = stack.back().second;
+    SoNode *node = stack.back().node;
+    SoNode *top = stack.back().top;
+    if (!stack.back().viaConnection)
+      inGraph.insert(node);
     stack.pop_back();
     if (node->isOfType(SoProto::getClassTypeId())) {
       // A definition: its body is not part of the file's namespace.
@@ -89,10 +100,19 @@ void ScenePlan::walk(SoNode *root)
     if (inst && this->vrml && !this->protos.isWritten(inst->getProtoDefinition()))
       this->textBefore[top] += this->protos.definition(inst->getProtoDefinition());
 
-    std::vector<SoNode *> below;
+    std::vector<std::pair<SoNode *, bool>> below; // with viaConnection
+    const bool inventorFields = !routedField(container);
     const SoFieldData *fd = container->getFieldData();
     for (int i = 0; fd && i < fd->getNumFields(); ++i) {
       SoField *f = fd->getField(container, i);
+      SoField *master = nullptr;
+      if (inventorFields && f->getConnectedField(master) &&
+          master->getContainer()->isOfType(SoNode::getClassTypeId()) &&
+          !master->getContainer()->isOfType(SoProtoInstance::getClassTypeId())) {
+        SoNode *source = static_cast<SoNode *>(master->getContainer());
+        below.push_back({source, true});
+        fed.push_back(source);
+      }
       const bool sf = f->isOfType(SoSFNode::getClassTypeId());
       if (!sf && !f->isOfType(SoMFNode::getClassTypeId()))
         continue;
@@ -101,25 +121,29 @@ void ScenePlan::walk(SoNode *root)
       if (sf) {
         SoSFNode *field = static_cast<SoSFNode *>(f);
         if (field->getValue())
-          below.push_back(field->getValue());
+          below.push_back({field->getValue(), false});
         else if (!this->vrml && !field->isDefault())
           this->emptyNodeFields.push_back(field);
       } else {
         const SoMFNode *mf = static_cast<const SoMFNode *>(f);
         for (int k = 0; k < mf->getNum(); ++k)
           if ((*mf)[k])
-            below.push_back((*mf)[k]);
+            below.push_back({(*mf)[k], false});
       }
     }
     if (container == node && node->isOfType(SoGroup::getClassTypeId()) &&
         !(node->getNodeType() & SoNode::VRML2)) {
       SoChildList *kids = node->getChildren();
       for (int i = 0; kids && i < kids->getLength(); ++i)
-        below.push_back((*kids)[i]);
+        below.push_back({(*kids)[i], false});
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it)
-      stack.push_back({*it, node == root ? *it : top});
+      stack.push_back({it->first, node == root ? it->first : top, it->second});
   }
+  std::set<const SoNode *> listed;
+  for (SoNode *source : fed)
+    if (!inGraph.count(source) && listed.insert(source).second)
+      this->outsideSources.push_back(source);
 }
 
 // An Inventor field connection is written as "= USE Node . field" (or with the engine that
@@ -154,9 +178,12 @@ bool ScenePlan::inFile(const SoFieldContainer *c) const
 }
 
 // The ends in the file that feed `field`. A PROTO instance that Inventor output expands is
-// not in the file: what feeds its interface field feeds the field in its place.
+// not in the file: what feeds its interface field feeds the field in its place. `lost`, if
+// given, gets the sources a ROUTE cannot name: a node that is not in the file, an engine
+// (a ROUTE runs between nodes), a VRML interpolator or sensor that is not in the file.
 void ScenePlan::sourcesOf(const SoField *field, std::vector<End> &ends,
-                          std::vector<const SoField *> &path, bool &throughInterface)
+                          std::vector<const SoField *> &path, bool &throughInterface,
+                          std::vector<End> *lost)
 {
   path.push_back(field);
   SoFieldList masters;
@@ -164,21 +191,34 @@ void ScenePlan::sourcesOf(const SoField *field, std::vector<End> &ends,
   for (int m = 0; m < masters.getLength(); ++m) {
     SoField *master = masters[m];
     SoFieldContainer *c = master->getContainer();
-    if (std::find(path.begin(), path.end(), master) != path.end())
+    const bool self = master == field && path.size() == 1; // ROUTE G.f TO G.f
+    if (!self && std::find(path.begin(), path.end(), master) != path.end())
       continue; // an exposedField's IS runs both ways
     if (this->inFile(c))
       ends.push_back({c, fieldName(master)});
-    else if (!this->vrml && c->isOfType(SoProtoInstance::getClassTypeId())) {
-      throughInterface = true;
-      this->sourcesOf(master, ends, path, throughInterface);
+    else if (c->isOfType(SoProtoInstance::getClassTypeId())) {
+      if (!this->vrml) {
+        throughInterface = true;
+        this->sourcesOf(master, ends, path, throughInterface);
+      }
+    } else if (lost && c->isOfType(SoNode::getClassTypeId())) {
+      // (A global field, such as the realTime a TimeSensor follows, is no route's end:
+      // the node connects itself to it again when it is read.)
+      lost->push_back({c, fieldName(master)});
     }
   }
   SoEngineOutput *output = nullptr;
-  if (field->getConnectedEngine(output) && output->isNodeEngineOutput() &&
-      this->inFile(output->getNodeContainer())) {
+  if (field->getConnectedEngine(output)) {
+    SoFieldContainer *engine = output->getFieldContainer();
     SbName name;
-    output->getNodeContainer()->getOutputName(output, name);
-    ends.push_back({output->getNodeContainer(), name.getString()});
+    if (output->isNodeEngineOutput())
+      output->getNodeContainer()->getOutputName(output, name);
+    else
+      output->getContainer()->getOutputName(output, name);
+    if (output->isNodeEngineOutput() && this->inFile(engine))
+      ends.push_back({engine, name.getString()});
+    else if (lost)
+      lost->push_back({engine, name.getString()});
   }
   path.pop_back();
 }
@@ -216,9 +256,16 @@ void ScenePlan::collectRoutes(void)
       const SoField *f = fd->getField(to, i);
       if (!f->isConnected())
         continue;
-      std::vector<End> ends;
+      std::vector<End> ends, lost;
       bool through = false;
-      this->sourcesOf(f, ends, path, through);
+      this->sourcesOf(f, ends, path, through, &lost);
+      for (const End &from : lost)
+        this->lostRoutes.push_back("ROUTE " + this->label(from.container) + "." + from.field +
+                                   " TO " + this->label(to) + "." +
+                                   fd->getFieldName(i).getString() + ": " +
+                                   (from.container->isOfType(SoNode::getClassTypeId())
+                                        ? "its source is no node of the file"
+                                        : "a ROUTE cannot start at an engine"));
       for (const End &from : ends) {
         this->routeEnds.push_back({from, {to, fd->getFieldName(i).getString()}});
         this->routed[from.container] = this->routed[to] = true;

@@ -59,6 +59,10 @@ public:
   const std::vector<std::string> &getLostRoutes(void) const { return lostRoutes; }
   /// Inventor: the instances whose bodies are written in their place.
   const std::vector<SoProtoInstance *> &getExpanded(void) const { return expanded; }
+  /// The nodes outside the scene's graph that feed Inventor fields of the file (a
+  /// connection "= Sphere { } . radius"): Coin's writer writes such a connection only when
+  /// its source was counted as a node of the file, which the output does (SceneOutput).
+  const std::vector<SoNode *> &getOutsideSources(void) const { return outsideSources; }
   /// Inventor: node fields set to no node, which Coin's Inventor reader does not take.
   const std::vector<SoSFNode *> &getEmptyNodeFields(void) const { return emptyNodeFields; }
 
@@ -72,7 +76,7 @@ private:
   void markConnected(SoFieldContainer *c);
   void collectRoutes(void);
   void sourcesOf(const SoField *field, std::vector<End> &ends, std::vector<const SoField *> &path,
-                 bool &throughInterface);
+                 bool &throughInterface, std::vector<End> *lost = nullptr);
   bool reachesFile(const SoField *field, std::vector<const SoField *> &path);
   bool inFile(const SoFieldContainer *c) const;
   void assignNames(void);
@@ -91,6 +95,7 @@ private:
   std::vector<std::string> routes, lostRoutes;
   std::vector<SoProtoInstance *> expanded;
   std::vector<SoSFNode *> emptyNodeFields;
+  std::vector<SoNode *> outsideSources;
   ProtoWriter protos;                               // VRML: the definitions of the file
   std::map<const SoNode *, std::string> protoTexts; // PROTO node -> its definition
   std::map<const SoNode *, std::string> textBefore; // statement -> definitions it needs

@@ -36,7 +36,9 @@ struct WriteResult {
   /// Strict VRML: one entry per node written as something that shows nearly what it shows
   /// (an orthographic camera as a Viewpoint far back), and how.
   std::vector<std::string> approximated;
-  /// Strict VRML and Inventor: one entry per route left out ("ROUTE A.f TO B.g: why").
+  /// One entry per route left out ("ROUTE A.f TO B.g: why"): in Inventor and VRML output a
+  /// route through a PROTO interface that reaches no field of the file, or one into a VRML
+  /// node's field from an engine or from a node that is not in the file.
   std::vector<std::string> lostRoutes;
 
   bool ok() const { return error.empty(); }
