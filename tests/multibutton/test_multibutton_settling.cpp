@@ -296,6 +296,33 @@ private:
 SO_NODE_SOURCE(SearchCounter);
 long SearchCounter::visits = 0;
 
+// A leaf that counts the bounding-box traversals that pass it: each is a measurement of
+// the graph that holds it, made in full.
+class BoxCounter : public SoInfo {
+  SO_NODE_HEADER(BoxCounter);
+
+public:
+  static void initClass()
+  {
+    static bool done = false;
+    if (!done)
+      SO_NODE_INIT_CLASS(BoxCounter, SoInfo, "Info");
+    done = true;
+  }
+  BoxCounter() { SO_NODE_CONSTRUCTOR(BoxCounter); }
+  void getBoundingBox(SoGetBoundingBoxAction *action) override
+  {
+    ++visits;
+    SoInfo::getBoundingBox(action);
+  }
+  static long visits;
+
+private:
+  ~BoxCounter() override = default;
+};
+SO_NODE_SOURCE(BoxCounter);
+long BoxCounter::visits = 0;
+
 namespace {
 
 // N buttons in `root` after `start`, each attached to the one before, the first to `start`,
@@ -471,6 +498,165 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
       EXPECT_EQ(w.count, 0) << "button " << i;
     }
     parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
+// The buttons of one common parent share what their passes find of it (its box with every
+// button left out, its first text) while it is not notified: a batch measures the parent a
+// few times in all, and so does an edit of its content, however many buttons it holds.
+TEST_F(Settling, ButtonsAttachedToTheirCommonParentMeasureItAFewTimes)
+{
+  BoxCounter::initClass();
+  SearchCounter::initClass();
+  for (int n : {10, 80}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> parent;
+    parent->addChild(new BoxCounter);
+    parent->addChild(new SearchCounter);
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
+    BoxCounter::visits = SearchCounter::visits = 0;
+    KdMultiButton::reshapeAll(parent.get());
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    long passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
+      passes += b->passes;
+      b->passes = 0;
+    }
+    std::printf("%d buttons: %ld passes, %ld measurements and %ld searches of the parent\n", n,
+                passes, BoxCounter::visits, SearchCounter::visits);
+    EXPECT_GE(passes, n);
+    EXPECT_LE(BoxCounter::visits, 4) << "the first layout";
+    EXPECT_LE(SearchCounter::visits, 8) << "the first layout";
+
+    BoxCounter::visits = SearchCounter::visits = 0;
+    static_cast<SoCube *>(static_cast<SoGroup *>(parent->getChild(2))->getChild(1))
+        ->width.setValue(6);
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied after the edit";
+    passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 7.0f) << "each grows with the box";
+      passes += b->passes;
+    }
+    EXPECT_GE(passes, n) << "every button is laid out again";
+    EXPECT_LE(BoxCounter::visits, 4) << "the edit";
+    EXPECT_LE(SearchCounter::visits, 8) << "the edit";
+    // Settled: a fresh pass of the first and the last changes nothing.
+    for (int i = 0; i < n; i += n - 1) {
+      WriteCounter w(&buttons[i]->width);
+      buttons[i]->reshape();
+      EXPECT_EQ(w.count, 0) << "button " << i;
+    }
+    parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
+// What one button's measurement of the common parent finds is what every other button's
+// own measurement finds, or it is not shared: each button's measurement, made in turn, is
+// the one it makes when nothing was kept (the parent's node id moved on, unheard, before
+// each). Rows: scenes where the buttons differ, and writes the parent does not hear of.
+TEST_F(Settling, WhatButtonsShareOfTheirParentIsWhatEachMeasuresOnItsOwn)
+{
+  struct Row {
+    const char *name;
+    // Changes the parent of three buttons attached to it (after the box and the buttons),
+    // built with its notification off.
+    std::function<void(SoSeparator *parent, std::vector<CountingButton *> &buttons)> setUp;
+    // Done between the first button's measurement and the others', unheard by the parent.
+    std::function<void(std::vector<CountingButton *> &buttons)> between;
+  };
+  const auto nothing = [](std::vector<CountingButton *> &) {};
+  const std::vector<Row> rows = {
+      {"the buttons alone", [](SoSeparator *, std::vector<CountingButton *> &) {}, nothing},
+      {"a button's geometry also shown in the parent",
+       [](SoSeparator *parent, std::vector<CountingButton *> &buttons) {
+         SoSeparator *moved = new SoSeparator; // the graph shown to the right of the box
+         SoTranslation *right = new SoTranslation;
+         right->translation.setValue(6, 0, 0);
+         moved->addChild(right);
+         moved->addChild(buttons[1]->geometry.getValue());
+         parent->addChild(moved);
+       },
+       nothing},
+      {"a button in the parent attached elsewhere",
+       [](SoSeparator *, std::vector<CountingButton *> &buttons) {
+         buttons[2]->attachTo.setValue(boxContent(2));
+       },
+       nothing},
+      {"a button attached elsewhere while it is held",
+       [](SoSeparator *, std::vector<CountingButton *> &) {},
+       [](std::vector<CountingButton *> &buttons) {
+         const SbBool notify = buttons[2]->enableNotify(FALSE);
+         buttons[2]->attachTo.setValue(boxContent(2));
+         buttons[2]->enableNotify(notify);
+       }},
+      {"a button given a new geometry while it is held",
+       [](SoSeparator *parent, std::vector<CountingButton *> &) {
+         SoSeparator *shown = new SoSeparator;
+         shown->addChild(boxContent(8));
+         parent->addChild(shown);
+       },
+       [](std::vector<CountingButton *> &buttons) {
+         // Its new geometry is the wide box the parent shows: its own measurement leaves
+         // that out, the others' count it.
+         SoNode *wide = static_cast<SoGroup *>(buttons[0]->attachTo.getValue())->getChild(4);
+         const SbBool notify = buttons[1]->enableNotify(FALSE);
+         buttons[1]->geometry.setValue(static_cast<SoGroup *>(wide)->getChild(0));
+         buttons[1]->enableNotify(notify);
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Ref<SoSeparator> parent;
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), 3);
+    parent->enableNotify(FALSE);
+    row.setUp(parent.get(), buttons);
+    parent->enableNotify(TRUE);
+    KdMultiButton::reshapeAll(parent.get()); // each graph shows its variant
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    parent->enableNotify(FALSE);
+    // What each button measures when nothing is kept: the parent's node id is moved on
+    // by a touch it passes on to no one.
+    const auto fresh = [&parent](KdMultiButton *b) {
+      parent->touch();
+      KdMultiButton::ContentMeasure m;
+      b->measureContent(m);
+      return m;
+    };
+    KdMultiButton::ContentMeasure first;
+    buttons[0]->measureContent(first);
+    row.between(buttons);
+    std::vector<KdMultiButton::ContentMeasure> inTurn(3), alone(3);
+    inTurn[0] = first;
+    for (int i = 1; i < 3; i++)
+      buttons[i]->measureContent(inTurn[i]);
+    for (int i = 0; i < 3; i++)
+      alone[i] = fresh(buttons[i]);
+    for (int i = 1; i < 3; i++) {
+      EXPECT_EQ(inTurn[i].inked.getMin(), alone[i].inked.getMin()) << "button " << i;
+      EXPECT_EQ(inTurn[i].inked.getMax(), alone[i].inked.getMax()) << "button " << i;
+      EXPECT_EQ(inTurn[i].text, alone[i].text) << "button " << i;
+    }
+    // The rows differ where they should: the first button's own measurement counts the
+    // box alone in the first row, more in the second.
+    if (row.name == rows[0].name) {
+      EXPECT_EQ(alone[0].inked.getMax()[0], 4.0f);
+    }
+    if (row.name == rows[1].name) {
+      EXPECT_GT(alone[0].inked.getMax()[0], 6.0f) << "the shown graph of button 1 counts";
+      EXPECT_EQ(alone[1].inked.getMax()[0], 4.0f) << "button 1 leaves its own graph out";
+    }
+    if (row.name == rows[3].name) {
+      EXPECT_NE(first.inked.getMin(), alone[0].inked.getMin()) << "button 2 now counts";
+    }
+    if (row.name == rows[4].name) {
+      EXPECT_EQ(alone[0].inked.getMax()[0], 8.0f) << "the wide box counts";
+      EXPECT_EQ(alone[1].inked.getMax()[0], 4.0f) << "button 1 leaves its new graph out";
+    }
     for (CountingButton *b : buttons)
       b->attachTo.setValue(nullptr);
   }
