@@ -260,6 +260,12 @@ public:
   }
 
   const SoNode *aim(void) const { return this->target; }
+  // Whether what was found may depend on `node`: it was visited, or some content was found
+  // to lead back (its way there is not kept).
+  bool mayDependOn(const SoNode *node) const
+  {
+    return !this->leadsBack.empty() || this->visited.count(node) != 0;
+  }
   // A new target whose content leads to the old one: a node that does not lead to the old
   // target does not lead to the new one either (it would lead on to the old one through
   // it), so what fruitless searches visited stays; what led back to the old one is
@@ -377,6 +383,17 @@ void BoxAction::passEnded(bool quiet)
     this->forgetRing();
 }
 
+void BoxAction::switchWritten(const SoNode *sw)
+{
+  // A switch decides what a search enters: what the ring test found may no longer hold if
+  // it visited the switch. A fruitless search visits everything it can reach, so a switch
+  // it did not visit (one in a button graph, which it does not follow) is behind none of
+  // those findings; a search that found its target forgot what it visited, so any content
+  // found to lead back counts as depending on it.
+  if (this->reach && this->reach->mayDependOn(sw))
+    this->forgetRing();
+}
+
 void BoxAction::forgetRing(void)
 {
   this->reach.reset();
@@ -480,11 +497,10 @@ void PassActions::passEnded(bool quiet)
     keptBox->passEnded(quiet);
 }
 
-void PassActions::switchWritten(void)
+void PassActions::switchWritten(const SoNode *variants)
 {
-  // A switch decides what a search enters: what the ring test found may no longer hold.
   if (keptBox)
-    keptBox->forgetRing();
+    keptBox->switchWritten(variants);
 }
 
 SoNode *PassActions::findFirst(SoNode *root, SoType type)

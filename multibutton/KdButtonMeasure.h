@@ -39,8 +39,10 @@ public:
   /// made since this one (`quiet`: the pass that ran it notified only through its own
   /// writes of values); otherwise they are dropped. See ContentReach.
   void passEnded(bool quiet);
-  /// Drops the ring test's findings: a pass changed which child a switch shows.
+  /// Drops the ring test's findings.
   void forgetRing(void);
+  /// Drops them when they may depend on which child `sw` shows.
+  void switchWritten(const SoNode *sw);
 
   /// Whether `group`, a plain Group or Separator (every child traversed, in order, by a
   /// measurement and by a search), holds `child` among its own children. A button that
@@ -89,8 +91,8 @@ public:
   static bool passRunning(void);
   /// Tells the kept action that a pass ended (BoxAction::passEnded), unless it is lent.
   static void passEnded(bool quiet);
-  /// Tells the kept action that a pass changed which variant a switch shows.
-  static void switchWritten(void);
+  /// Tells the kept action that a pass changed which variant `variants` shows.
+  static void switchWritten(const SoNode *variants);
   /// The first KdTextGraph (`type`) that normal traversal of `content` reaches, kept for
   /// the next pass while `content` has not been notified since (a search never enters a
   /// button): buttons attached to one node ask the same question.

@@ -356,8 +356,18 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
     notify.push_back(button->enableNotify(FALSE));
     button->unheardChange = FALSE;
   }
-  for (KdMultiButton *button : batch)
-    button->reshapeForReadPass(); // takes it out of the read-time pass's list too
+  // Each pass runs as one run from the immediate queue does: the sensors its writes reach
+  // run when it has ended, not in the middle of it. What its ring test found then stays
+  // for the next pass while those sensors notify nothing, so a chain of N buttons, each
+  // attached to the one before, walks the chain once instead of once per button.
+  for (KdMultiButton *button : batch) {
+    SoDB::startNotify();
+    {
+      const kdbutton::PassActions::FromImmediateQueue asIfImmediate;
+      button->reshapeForReadPass(); // takes it out of the read-time pass's list too
+    }
+    SoDB::endNotify();
+  }
   // The changes are heard now, inner buttons first: the notification of each stops at the
   // next button of the batch above it, still held, which is then touched in turn if it
   // changed too. The touches go out as one round of notification: a sensor they reach

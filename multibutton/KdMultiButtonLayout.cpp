@@ -101,7 +101,7 @@ void showVariant(SoSwitch *variants, int variant, SbBool &changed)
   if (variants->whichChild.getValue() == variant)
     return;
   variants->whichChild.setValue(variant);
-  kdbutton::PassActions::switchWritten();
+  kdbutton::PassActions::switchWritten(variants);
   changed = TRUE;
 }
 

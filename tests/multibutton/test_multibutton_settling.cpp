@@ -448,6 +448,37 @@ TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
   }
 }
 
+// Laid out as one batch, a chain walks down to its start once, not once per button: each
+// pass keeps what the ring test of the one before found (nothing leads back), while the
+// variant each pass shows is in its own button graph, which the ring test does not enter.
+TEST_F(Settling, AChainLaidOutAsOneBatchSearchesItsStartAFewTimes)
+{
+  SearchCounter::initClass();
+  for (int n : {10, 80}) {
+    SCOPED_TRACE(std::to_string(n) + " buttons");
+    Ref<SoSeparator> root;
+    SoSeparator *start = new SoSeparator;
+    start->addChild(new SearchCounter);
+    KdTextGraph *text = new KdTextGraph;
+    text->string.setValue("chain");
+    start->addChild(text);
+    SearchCounter::visits = 0;
+    std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
+    std::printf("%d buttons: %ld searches past the chain's start in its first layout\n", n,
+                SearchCounter::visits);
+    EXPECT_LE(SearchCounter::visits, 6);
+    // Each button grows around the one before it, and the chain is settled.
+    for (int i = 0; i < n; i++) {
+      if (i > 0) {
+        EXPECT_GT(buttons[i]->width.getValue(), buttons[i - 1]->width.getValue()) << "button " << i;
+      }
+      WriteCounter w(&buttons[i]->width);
+      buttons[i]->reshape();
+      EXPECT_EQ(w.count, 0) << "button " << i;
+    }
+  }
+}
+
 // What one pass found of rings does not outlive a change of the graph: a chain closed into
 // a ring after it was laid out (its last button put into the content of its first) is
 // seen as one at once: the first button leaves the last one out and nothing grows.
