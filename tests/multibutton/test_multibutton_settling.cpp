@@ -268,8 +268,9 @@ TEST_P(ButtonRing, SettlesAroundTheSharedContent)
 
 } // namespace
 
-// A leaf that counts the searches that pass it: the text search and the ring test of a
-// layout pass are searches. (A node type: outside the unnamed namespace, where the
+// A leaf that counts the searches that pass it (the text search and the ring test of a
+// layout pass are searches) and the bounding-box traversals (each a measurement of the
+// graph that holds it, made in full). (A node type: outside the unnamed namespace, where the
 // toolkit's macros would leave functions unused.)
 class SearchCounter : public SoInfo {
   SO_NODE_HEADER(SearchCounter);
@@ -288,40 +289,20 @@ public:
     ++visits;
     SoInfo::search(action);
   }
+  void getBoundingBox(SoGetBoundingBoxAction *action) override
+  {
+    ++measured;
+    SoInfo::getBoundingBox(action);
+  }
   static long visits;
+  static long measured;
 
 private:
   ~SearchCounter() override = default;
 };
 SO_NODE_SOURCE(SearchCounter);
 long SearchCounter::visits = 0;
-
-// A leaf that counts the bounding-box traversals that pass it: each is a measurement of
-// the graph that holds it, made in full.
-class BoxCounter : public SoInfo {
-  SO_NODE_HEADER(BoxCounter);
-
-public:
-  static void initClass()
-  {
-    static bool done = false;
-    if (!done)
-      SO_NODE_INIT_CLASS(BoxCounter, SoInfo, "Info");
-    done = true;
-  }
-  BoxCounter() { SO_NODE_CONSTRUCTOR(BoxCounter); }
-  void getBoundingBox(SoGetBoundingBoxAction *action) override
-  {
-    ++visits;
-    SoInfo::getBoundingBox(action);
-  }
-  static long visits;
-
-private:
-  ~BoxCounter() override = default;
-};
-SO_NODE_SOURCE(BoxCounter);
-long BoxCounter::visits = 0;
+long SearchCounter::measured = 0;
 
 namespace {
 
@@ -405,8 +386,9 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
 // content of the button it meets leads back to it: what the pass before found (nothing
 // leads back) still holds, so the walk down the chain to the text is not made again in
 // every pass. The counter at the chain's start sees a few searches per edit, however long
-// the chain.
-TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
+// the chain. So does the chain's first layout, as one batch: the variant each pass shows is
+// in its own button graph, which the ring test does not enter, so what it found stays.
+TEST_F(Settling, AChainsFirstLayoutAndAnEditOfItSearchItsStartAFewTimes)
 {
   SearchCounter::initClass();
   long firstVisits = -1;
@@ -418,7 +400,11 @@ TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
     KdTextGraph *text = new KdTextGraph;
     text->string.setValue("chain");
     start->addChild(text);
+    SearchCounter::visits = 0;
     std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
+    std::printf("%d buttons: %ld searches past the chain's start in its first layout\n", n,
+                SearchCounter::visits);
+    EXPECT_LE(SearchCounter::visits, 6) << "the first layout";
     const float lastWidth = buttons[n - 1]->width.getValue();
 
     SearchCounter::visits = 0;
@@ -441,37 +427,6 @@ TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
     firstVisits = SearchCounter::visits;
     // Settled: a fresh pass of each button, in order, changes nothing.
     for (int i = 0; i < n; i++) {
-      WriteCounter w(&buttons[i]->width);
-      buttons[i]->reshape();
-      EXPECT_EQ(w.count, 0) << "button " << i;
-    }
-  }
-}
-
-// Laid out as one batch, a chain walks down to its start once, not once per button: each
-// pass keeps what the ring test of the one before found (nothing leads back), while the
-// variant each pass shows is in its own button graph, which the ring test does not enter.
-TEST_F(Settling, AChainLaidOutAsOneBatchSearchesItsStartAFewTimes)
-{
-  SearchCounter::initClass();
-  for (int n : {10, 80}) {
-    SCOPED_TRACE(std::to_string(n) + " buttons");
-    Ref<SoSeparator> root;
-    SoSeparator *start = new SoSeparator;
-    start->addChild(new SearchCounter);
-    KdTextGraph *text = new KdTextGraph;
-    text->string.setValue("chain");
-    start->addChild(text);
-    SearchCounter::visits = 0;
-    std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
-    std::printf("%d buttons: %ld searches past the chain's start in its first layout\n", n,
-                SearchCounter::visits);
-    EXPECT_LE(SearchCounter::visits, 6);
-    // Each button grows around the one before it, and the chain is settled.
-    for (int i = 0; i < n; i++) {
-      if (i > 0) {
-        EXPECT_GT(buttons[i]->width.getValue(), buttons[i - 1]->width.getValue()) << "button " << i;
-      }
       WriteCounter w(&buttons[i]->width);
       buttons[i]->reshape();
       EXPECT_EQ(w.count, 0) << "button " << i;
@@ -507,47 +462,19 @@ TEST_F(Settling, AChainClosedIntoARingKeepsItsSizes)
 
 // Laid out as one batch (a scene built in code, or read), buttons attached to their
 // common parent hear of the batch's changes once: each is laid out a few times in all, not
-// once more for every other button the batch changed.
+// once more for every other button the batch changed. They share what their passes find of
+// the parent (its box with every button left out, its first text) while it is not
+// notified: the batch measures and searches the parent a few times in all, and so does an
+// edit of its content, however many buttons it holds.
 TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
 {
+  SearchCounter::initClass();
   for (int n : {5, 40}) {
     SCOPED_TRACE(std::to_string(n) + " buttons");
     Ref<SoSeparator> parent;
-    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
-    KdMultiButton::reshapeAll(parent.get());
-    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
-    long passes = 0;
-    for (CountingButton *b : buttons) {
-      EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
-      passes += b->passes;
-    }
-    EXPECT_LE(passes, 3 * n);
-    // Settled: a further pass of any of them changes nothing.
-    for (int i = 0; i < n; i += n - 1) {
-      WriteCounter w(&buttons[i]->width);
-      buttons[i]->reshape();
-      EXPECT_EQ(w.count, 0) << "button " << i;
-    }
-    parent->enableNotify(FALSE); // taken apart without a pass for each button
-    for (CountingButton *b : buttons)
-      b->attachTo.setValue(nullptr);
-  }
-}
-
-// The buttons of one common parent share what their passes find of it (its box with every
-// button left out, its first text) while it is not notified: a batch measures the parent a
-// few times in all, and so does an edit of its content, however many buttons it holds.
-TEST_F(Settling, ButtonsAttachedToTheirCommonParentMeasureItAFewTimes)
-{
-  BoxCounter::initClass();
-  SearchCounter::initClass();
-  for (int n : {10, 80}) {
-    SCOPED_TRACE(std::to_string(n) + " buttons");
-    Ref<SoSeparator> parent;
-    parent->addChild(new BoxCounter);
     parent->addChild(new SearchCounter);
     std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
-    BoxCounter::visits = SearchCounter::visits = 0;
+    SearchCounter::measured = SearchCounter::visits = 0;
     KdMultiButton::reshapeAll(parent.get());
     ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
     long passes = 0;
@@ -557,13 +484,13 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentMeasureItAFewTimes)
       b->passes = 0;
     }
     std::printf("%d buttons: %ld passes, %ld measurements and %ld searches of the parent\n", n,
-                passes, BoxCounter::visits, SearchCounter::visits);
-    EXPECT_GE(passes, n);
-    EXPECT_LE(BoxCounter::visits, 4) << "the first layout";
+                passes, SearchCounter::measured, SearchCounter::visits);
+    EXPECT_LE(passes, 3 * n);
+    EXPECT_LE(SearchCounter::measured, 4) << "the first layout";
     EXPECT_LE(SearchCounter::visits, 8) << "the first layout";
 
-    BoxCounter::visits = SearchCounter::visits = 0;
-    static_cast<SoCube *>(static_cast<SoGroup *>(parent->getChild(2))->getChild(1))
+    SearchCounter::measured = SearchCounter::visits = 0;
+    static_cast<SoCube *>(static_cast<SoGroup *>(parent->getChild(1))->getChild(1))
         ->width.setValue(6);
     ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied after the edit";
     passes = 0;
@@ -572,9 +499,9 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentMeasureItAFewTimes)
       passes += b->passes;
     }
     EXPECT_GE(passes, n) << "every button is laid out again";
-    EXPECT_LE(BoxCounter::visits, 4) << "the edit";
+    EXPECT_LE(SearchCounter::measured, 4) << "the edit";
     EXPECT_LE(SearchCounter::visits, 8) << "the edit";
-    // Settled: a fresh pass of the first and the last changes nothing.
+    // Settled: a further pass of any of them changes nothing.
     for (int i = 0; i < n; i += n - 1) {
       WriteCounter w(&buttons[i]->width);
       buttons[i]->reshape();
