@@ -7,15 +7,18 @@
 #include "KdButtonMeasure.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
 #include <Inventor/SoPath.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/lists/SoActionMethodList.h>
 #include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoNotification.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoInfo.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdSceneSearch.h>
 #include <wtivnodes/KdTextGraph.h>
@@ -35,6 +38,61 @@ const SoPath *neverReached(void)
     return p;
   }();
   return path;
+}
+
+// What the passes of buttons attached to one content (their common parent, say) find the
+// same: its own children, its first text, and the box its measurements give every button it
+// holds among its children and that is attached to it. Each of those buttons is left out of
+// each one's measurement (the button itself, or one in a ring with it), so when nothing else
+// differs between them they measure the same. Kept while the content has not been notified
+// since (its node id); the content is never dereferenced through it.
+struct SharedContent {
+  const SoNode *content = NULL;
+  SbUniqueId id = 0;
+  bool hasChildren = false;
+  std::unordered_set<const SoNode *> children;
+  bool hasText = false;
+  SoType textType;
+  SoNode *text = NULL;
+  bool hasBox = false;
+  unsigned long links = 0; // buttonLinks when the box was measured
+  SbBox3f box;
+  // The nodes other than buttons the measurement met: a button whose geometry is among
+  // them would leave it out of its own measurement, so it does not share the box.
+  std::unordered_set<const SoNode *> met;
+};
+SharedContent shared;
+
+// Counts the writes of any button's `attachTo` or `geometry`: which buttons a measurement
+// leaves out, and which nodes.
+unsigned long buttonLinks = 1;
+
+// Whether what is kept describes `content` as it now stands.
+bool sharedHolds(const SoNode *content)
+{
+  return content && shared.content == content && shared.id == content->getNodeId();
+}
+
+// The kept findings for `content`, started afresh when they describe anything else.
+SharedContent &sharedFor(const SoNode *content)
+{
+  if (!sharedHolds(content)) {
+    shared.content = content;
+    shared.id = content->getNodeId();
+    shared.hasChildren = shared.hasText = shared.hasBox = false;
+    // clear() also wipes every bucket: a set that once held a large content's nodes would
+    // cost that much on every fresh start.
+    if (!shared.children.empty())
+      shared.children.clear();
+    if (!shared.met.empty())
+      shared.met.clear();
+  }
+  return shared;
+}
+
+bool sharedBoxHolds(const SoNode *content)
+{
+  return sharedHolds(content) && shared.hasBox && shared.links == buttonLinks;
 }
 } // namespace
 
@@ -107,6 +165,23 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
     return list;
   }();
   this->prepareRing(a);
+  // A button held directly by its content shares the box that content gave the buttons
+  // measured before it, unless its geometry is among the nodes that box counts.
+  const bool sharing =
+      !cached && a && a->isOfType(KdMultiButton::getClassTypeId()) && holdsDirectly(node, a);
+  if (sharing && sharedBoxHolds(node) && (b == NULL || shared.met.count(b) == 0)) {
+    this->measuredAt = SoNode::getNextNodeId();
+    met = true; // the button itself is one of the content's children
+    return shared.box;
+  }
+  const SbUniqueId idBefore = node->getNodeId();
+  const unsigned long linksBefore = buttonLinks;
+  if (sharing) {
+    this->recording = node;
+    this->recordSpoiled = false;
+    if (!this->recordMet.empty())
+      this->recordMet.clear();
+  }
   this->leftOutA = a;
   this->leftOutB = b;
   this->metLeftOut = false;
@@ -117,7 +192,53 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
   this->measuredAt = SoNode::getNextNodeId();
   this->leftOutA = this->leftOutB = NULL;
   met = this->metLeftOut;
-  return this->getBoundingBox();
+  const SbBox3f box = this->getBoundingBox();
+  if (sharing) {
+    // Shared only when every button met was left out for being attached to the content,
+    // nothing else was, and the measurement changed nothing it stands on.
+    this->recording = NULL;
+    if (!this->recordSpoiled && node->getNodeId() == idBefore && buttonLinks == linksBefore) {
+      SharedContent &kept = sharedFor(node);
+      kept.hasBox = true;
+      kept.links = linksBefore;
+      kept.box = box;
+      kept.met.swap(this->recordMet);
+    }
+    if (!this->recordMet.empty())
+      this->recordMet.clear();
+  }
+  return box;
+}
+
+bool BoxAction::holdsDirectly(const SoNode *group, const SoNode *child)
+{
+  if (!group || !child)
+    return false;
+  const SoType type = group->getTypeId();
+  if (type != SoSeparator::getClassTypeId() && type != SoGroup::getClassTypeId())
+    return false;
+  // Looked up in a set of the group's children kept with the other shared findings: the
+  // group may have thousands of children, each asking.
+  SharedContent &kept = sharedFor(group);
+  if (!kept.hasChildren) {
+    const SoChildList *children = const_cast<SoNode *>(group)->getChildren();
+    for (int i = 0; children && i < children->getLength(); i++)
+      kept.children.insert((*children)[i]);
+    kept.hasChildren = true;
+  }
+  return kept.children.count(child) != 0;
+}
+
+void BoxAction::record(SoNode *node, bool leftOut)
+{
+  if (node->isOfType(KdMultiButton::getClassTypeId())) {
+    if (!leftOut || static_cast<KdMultiButton *>(node)->attachTo.getValue() != this->recording)
+      this->recordSpoiled = true;
+  } else if (leftOut) {
+    this->recordSpoiled = true; // the geometry of the button measured
+  } else {
+    this->recordMet.insert(node);
+  }
 }
 
 // Whether `target` can be reached from the content of buttons: through the nodes a
@@ -139,6 +260,12 @@ public:
   }
 
   const SoNode *aim(void) const { return this->target; }
+  // Whether what was found may depend on `node`: it was visited, or some content was found
+  // to lead back (its way there is not kept).
+  bool mayDependOn(const SoNode *node) const
+  {
+    return !this->leadsBack.empty() || this->visited.count(node) != 0;
+  }
   // A new target whose content leads to the old one: a node that does not lead to the old
   // target does not lead to the new one either (it would lead on to the old one through
   // it), so what fruitless searches visited stays; what led back to the old one is
@@ -256,6 +383,17 @@ void BoxAction::passEnded(bool quiet)
     this->forgetRing();
 }
 
+void BoxAction::switchWritten(const SoNode *sw)
+{
+  // A switch decides what a search enters: what the ring test found may no longer hold if
+  // it visited the switch. A fruitless search visits everything it can reach, so a switch
+  // it did not visit (one in a button graph, which it does not follow) is behind none of
+  // those findings; a search that found its target forgot what it visited, so any content
+  // found to lead back counts as depending on it.
+  if (this->reach && this->reach->mayDependOn(sw))
+    this->forgetRing();
+}
+
 void BoxAction::forgetRing(void)
 {
   this->reach.reset();
@@ -274,7 +412,10 @@ void BoxAction::traverseUnlessLeftOut(SoAction *action, SoNode *node)
       self->reach.reset(new ContentReach(self->leftOutA));
     inRing = self->reach->reaches(static_cast<const KdMultiButton *>(node));
   }
-  if (node == self->leftOutA || node == self->leftOutB || inRing) {
+  const bool leftOut = node == self->leftOutA || node == self->leftOutB || inRing;
+  if (self->recording)
+    self->record(node, leftOut);
+  if (leftOut) {
     self->metLeftOut = true;
     SoCacheElement::invalidate(action->getState());
     return;
@@ -356,16 +497,62 @@ void PassActions::passEnded(bool quiet)
     keptBox->passEnded(quiet);
 }
 
-void PassActions::switchWritten(void)
+void PassActions::switchWritten(const SoNode *variants)
 {
-  // A switch decides what a search enters: what the ring test found may no longer hold.
   if (keptBox)
-    keptBox->forgetRing();
+    keptBox->switchWritten(variants);
 }
 
 SoNode *PassActions::findFirst(SoNode *root, SoType type)
 {
   return KdSceneSearch::firstOfType(root, type, this->searchAction);
+}
+
+SoNode *PassActions::findText(SoNode *content, SoType type)
+{
+  if (!content)
+    return NULL;
+  if (sharedHolds(content) && shared.hasText && shared.textType == type)
+    return shared.text;
+  const SbUniqueId idBefore = content->getNodeId();
+  SoNode *text = this->findFirst(content, type);
+  if (content->getNodeId() == idBefore) {
+    SharedContent &kept = sharedFor(content);
+    kept.hasText = true;
+    kept.textType = type;
+    kept.text = text;
+  }
+  return text;
+}
+
+void PassActions::buttonLinksChanged(void)
+{
+  ++buttonLinks;
+}
+
+void PassActions::touchKeepingShared(SoNode *button, SoNode *content, const SoNotList *round)
+{
+  // One round of notification: the immediate queue runs at its end, after the shared
+  // findings were brought up to the content's new node id.
+  SoDB::startNotify();
+  const bool held = sharedHolds(content);
+  if (round) {
+    // As touch() does, with the round's time stamp. The button's own node id is fresh
+    // already: the writes of its pass reached it, its notification held back. Its
+    // auditors are told directly: the button itself may have been reached by an earlier
+    // touch of the round (an inner button's, while this one was still held), and would
+    // then pass this one on no further.
+    SoNotList list(round);
+    SoNotRec rec(button);
+    list.append(&rec);
+    list.setLastType(SoNotRec::CONTAINER);
+    button->SoBase::notify(&list);
+  } else {
+    button->touch();
+  }
+  if (held)
+    shared.id = content->getNodeId();
+  SoDB::endNotify();
 }
 
 } // namespace kdbutton

@@ -5,9 +5,11 @@
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class SoNode;
+class SoNotList;
 
 namespace kdbutton {
 
@@ -37,8 +39,16 @@ public:
   /// made since this one (`quiet`: the pass that ran it notified only through its own
   /// writes of values); otherwise they are dropped. See ContentReach.
   void passEnded(bool quiet);
-  /// Drops the ring test's findings: a pass changed which child a switch shows.
+  /// Drops the ring test's findings.
   void forgetRing(void);
+  /// Drops them when they may depend on which child `sw` shows.
+  void switchWritten(const SoNode *sw);
+
+  /// Whether `group`, a plain Group or Separator (every child traversed, in order, by a
+  /// measurement and by a search), holds `child` among its own children. A button that
+  /// its content holds so is met by every measurement of that content, and every other
+  /// button in it that is attached to the same content is in a ring with it.
+  static bool holdsDirectly(const SoNode *group, const SoNode *child);
 
 private:
   void run(SoNode *node, bool cached);
@@ -46,6 +56,8 @@ private:
   void prepareRing(const SoNode *target);
   static void traverseUnlessLeftOut(SoAction *action, SoNode *node);
   static void traverseCachingOutsideStale(SoAction *action, SoNode *node);
+  // Notes what one node contributes to the shared box being recorded.
+  void record(SoNode *node, bool leftOut);
 
   const SoNode *leftOutA;
   const SoNode *leftOutB;
@@ -54,6 +66,11 @@ private:
   std::unique_ptr<ContentReach> reach; // the ring test, made on first need
   SbUniqueId measuredAt = 0;           // the next node id when the last measurement ended
   SbUniqueId reachStamp = 0;           // the next node id when the pass that ran it ended; 0: none
+  // While a measurement is recorded as the shared box of `recording`: the nodes other than
+  // buttons it met, and whether it met anything that keeps it from being shared.
+  const SoNode *recording = NULL;
+  bool recordSpoiled = false;
+  std::unordered_set<const SoNode *> recordMet;
 };
 
 /// The actions of one layout pass. One search action and one bounding-box action are kept
@@ -74,8 +91,22 @@ public:
   static bool passRunning(void);
   /// Tells the kept action that a pass ended (BoxAction::passEnded), unless it is lent.
   static void passEnded(bool quiet);
-  /// Tells the kept action that a pass changed which variant a switch shows.
-  static void switchWritten(void);
+  /// Tells the kept action that a pass changed which variant `variants` shows.
+  static void switchWritten(const SoNode *variants);
+  /// The first KdTextGraph (`type`) that normal traversal of `content` reaches, kept for
+  /// the next pass while `content` has not been notified since (a search never enters a
+  /// button): buttons attached to one node ask the same question.
+  SoNode *findText(SoNode *content, SoType type);
+  /// Tells the shared findings that a button's `attachTo` or `geometry` was written: which
+  /// buttons a measurement leaves out, and which nodes, may have changed.
+  static void buttonLinksChanged(void);
+  /// Touches `button` at the end of its pass. What its content's shared measurement and
+  /// text search found stays valid through that notification when it held just before:
+  /// the touch tells of writes inside the button alone, which both leave out. With `round`,
+  /// the touch is part of that one round of notification (its time stamp): a node that an
+  /// earlier touch of the round reached already (the buttons' common parent) passes it on
+  /// no further.
+  static void touchKeepingShared(SoNode *button, SoNode *content, const SoNotList *round = NULL);
 
   /// Marks the passes run while it lives as run from the immediate queue, where Coin runs no
   /// other sensor until the pass returns.

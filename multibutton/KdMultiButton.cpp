@@ -191,6 +191,11 @@ void KdMultiButton::doAction(SoAction *action)
 
 void KdMultiButton::notify(SoNotList *list)
 {
+  // A new node in either field changes which nodes a measurement leaves out (a change
+  // inside the node held reaches the field too, with the records of the way it came).
+  if ((list->getLastField() == &this->attachTo || list->getLastField() == &this->geometry) &&
+      list->getFirstRec() == list->getLastRec())
+    kdbutton::PassActions::buttonLinksChanged();
   // `attachTo` holds its node like any node field, so every change inside the content
   // would reach this node's observers as a change of the button, and a chain of buttons
   // each attached to the one before would hear one edit N times over. The content is
@@ -351,20 +356,34 @@ void KdMultiButton::layOutBatch(const std::vector<KdMultiButton *> &batch)
     notify.push_back(button->enableNotify(FALSE));
     button->unheardChange = FALSE;
   }
-  for (KdMultiButton *button : batch)
-    button->reshapeForReadPass(); // takes it out of the read-time pass's list too
+  // Each pass runs as one run from the immediate queue does: the sensors its writes reach
+  // run when it has ended, not in the middle of it. What its ring test found then stays
+  // for the next pass while those sensors notify nothing, so a chain of N buttons, each
+  // attached to the one before, walks the chain once instead of once per button.
+  for (KdMultiButton *button : batch) {
+    SoDB::startNotify();
+    {
+      const kdbutton::PassActions::FromImmediateQueue asIfImmediate;
+      button->reshapeForReadPass(); // takes it out of the read-time pass's list too
+    }
+    SoDB::endNotify();
+  }
   // The changes are heard now, inner buttons first: the notification of each stops at the
   // next button of the batch above it, still held, which is then touched in turn if it
   // changed too. The touches go out as one round of notification: a sensor they reach
   // (another button's, on content that holds many of the batch) runs once, when the last
   // touch is done, not once for every button touched. N buttons attached to their common
   // parent would otherwise each be laid out again N times.
+  // One time stamp for all of them, too: a node an earlier touch reached (their common
+  // parent) does not tell its auditors again, so N buttons attached to the parent that
+  // holds them cost N notifications of it, not N for every one.
   SoDB::startNotify();
+  const SoNotList round;
   for (size_t i = 0; i < batch.size(); i++) {
     KdMultiButton *button = batch[i];
     button->enableNotify(notify[i]);
     if (button->unheardChange && notify[i])
-      button->touch();
+      kdbutton::PassActions::touchKeepingShared(button, button->attachTo.getValue(), &round);
     button->unheardChange = FALSE;
   }
   SoDB::endNotify();

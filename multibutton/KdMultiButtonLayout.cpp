@@ -56,7 +56,7 @@ KdTextGraph *findText(kdbutton::PassActions &actions, SoNode *content)
   const SoType type = KdTextGraph::getClassTypeId();
   if (type == SoType::badType())
     return NULL; // the text class is not registered
-  return static_cast<KdTextGraph *>(actions.findFirst(content, type));
+  return static_cast<KdTextGraph *>(actions.findText(content, type));
 }
 
 // The four margins in length units: the fields count in font sizes.
@@ -101,7 +101,7 @@ void showVariant(SoSwitch *variants, int variant, SbBool &changed)
   if (variants->whichChild.getValue() == variant)
     return;
   variants->whichChild.setValue(variant);
-  kdbutton::PassActions::switchWritten();
+  kdbutton::PassActions::switchWritten(variants);
   changed = TRUE;
 }
 
@@ -325,7 +325,7 @@ void KdMultiButton::reshape(void)
   const SbBool changed = this->layout();
   this->enableNotify(notify);
   if (changed && notify)
-    this->touch();
+    kdbutton::PassActions::touchKeepingShared(this, this->attachTo.getValue());
   else if (changed)
     this->unheardChange = TRUE;
 
@@ -347,11 +347,14 @@ SbBool KdMultiButton::measureContent(ContentMeasure &measure)
 
   // Content may hold this button, its geometry or a separator above it: the button adds
   // nothing to this measurement, or each pass would grow it by the margins again. Once the
-  // content is known to hold it, no cache is read either (a cache built by another
-  // traversal would hold the button's box).
+  // content is known to hold it (it was met before, or the content holds it among its
+  // children), no cache is read either (a cache built by another traversal would hold the
+  // button's box).
   bool holdsButton = false;
-  measure.inked = actions.box().measureWithout(content, this, this->geometry.getValue(),
-                                               !this->contentHoldsButton, holdsButton);
+  const bool cached =
+      !this->contentHoldsButton && !kdbutton::BoxAction::holdsDirectly(content, this);
+  measure.inked =
+      actions.box().measureWithout(content, this, this->geometry.getValue(), cached, holdsButton);
   this->contentHoldsButton = holdsButton;
   measure.min.setValue(0.0f, 0.0f, 0.0f);
   measure.max.setValue(0.0f, 0.0f, 0.0f);

@@ -268,8 +268,9 @@ TEST_P(ButtonRing, SettlesAroundTheSharedContent)
 
 } // namespace
 
-// A leaf that counts the searches that pass it: the text search and the ring test of a
-// layout pass are searches. (A node type: outside the unnamed namespace, where the
+// A leaf that counts the searches that pass it (the text search and the ring test of a
+// layout pass are searches) and the bounding-box traversals (each a measurement of the
+// graph that holds it, made in full). (A node type: outside the unnamed namespace, where the
 // toolkit's macros would leave functions unused.)
 class SearchCounter : public SoInfo {
   SO_NODE_HEADER(SearchCounter);
@@ -288,13 +289,20 @@ public:
     ++visits;
     SoInfo::search(action);
   }
+  void getBoundingBox(SoGetBoundingBoxAction *action) override
+  {
+    ++measured;
+    SoInfo::getBoundingBox(action);
+  }
   static long visits;
+  static long measured;
 
 private:
   ~SearchCounter() override = default;
 };
 SO_NODE_SOURCE(SearchCounter);
 long SearchCounter::visits = 0;
+long SearchCounter::measured = 0;
 
 namespace {
 
@@ -378,8 +386,9 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentSearchItOncePerPass)
 // content of the button it meets leads back to it: what the pass before found (nothing
 // leads back) still holds, so the walk down the chain to the text is not made again in
 // every pass. The counter at the chain's start sees a few searches per edit, however long
-// the chain.
-TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
+// the chain. So does the chain's first layout, as one batch: the variant each pass shows is
+// in its own button graph, which the ring test does not enter, so what it found stays.
+TEST_F(Settling, AChainsFirstLayoutAndAnEditOfItSearchItsStartAFewTimes)
 {
   SearchCounter::initClass();
   long firstVisits = -1;
@@ -391,7 +400,11 @@ TEST_F(Settling, AnEditOfAChainSearchesItsStartAFewTimes)
     KdTextGraph *text = new KdTextGraph;
     text->string.setValue("chain");
     start->addChild(text);
+    SearchCounter::visits = 0;
     std::vector<CountingButton *> buttons = chainFrom(root.get(), start, n);
+    std::printf("%d buttons: %ld searches past the chain's start in its first layout\n", n,
+                SearchCounter::visits);
+    EXPECT_LE(SearchCounter::visits, 6) << "the first layout";
     const float lastWidth = buttons[n - 1]->width.getValue();
 
     SearchCounter::visits = 0;
@@ -449,21 +462,45 @@ TEST_F(Settling, AChainClosedIntoARingKeepsItsSizes)
 
 // Laid out as one batch (a scene built in code, or read), buttons attached to their
 // common parent hear of the batch's changes once: each is laid out a few times in all, not
-// once more for every other button the batch changed.
+// once more for every other button the batch changed. They share what their passes find of
+// the parent (its box with every button left out, its first text) while it is not
+// notified: the batch measures and searches the parent a few times in all, and so does an
+// edit of its content, however many buttons it holds.
 TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
 {
+  SearchCounter::initClass();
   for (int n : {5, 40}) {
     SCOPED_TRACE(std::to_string(n) + " buttons");
     Ref<SoSeparator> parent;
+    parent->addChild(new SearchCounter);
     std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), n);
+    SearchCounter::measured = SearchCounter::visits = 0;
     KdMultiButton::reshapeAll(parent.get());
     ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
     long passes = 0;
     for (CountingButton *b : buttons) {
       EXPECT_FLOAT_EQ(b->width.getValue(), 5.0f) << "each is laid out around the box alone";
       passes += b->passes;
+      b->passes = 0;
     }
+    std::printf("%d buttons: %ld passes, %ld measurements and %ld searches of the parent\n", n,
+                passes, SearchCounter::measured, SearchCounter::visits);
     EXPECT_LE(passes, 3 * n);
+    EXPECT_LE(SearchCounter::measured, 4) << "the first layout";
+    EXPECT_LE(SearchCounter::visits, 8) << "the first layout";
+
+    SearchCounter::measured = SearchCounter::visits = 0;
+    static_cast<SoCube *>(static_cast<SoGroup *>(parent->getChild(1))->getChild(1))
+        ->width.setValue(6);
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied after the edit";
+    passes = 0;
+    for (CountingButton *b : buttons) {
+      EXPECT_FLOAT_EQ(b->width.getValue(), 7.0f) << "each grows with the box";
+      passes += b->passes;
+    }
+    EXPECT_GE(passes, n) << "every button is laid out again";
+    EXPECT_LE(SearchCounter::measured, 4) << "the edit";
+    EXPECT_LE(SearchCounter::visits, 8) << "the edit";
     // Settled: a further pass of any of them changes nothing.
     for (int i = 0; i < n; i += n - 1) {
       WriteCounter w(&buttons[i]->width);
@@ -471,6 +508,113 @@ TEST_F(Settling, ButtonsAttachedToTheirCommonParentAreLaidOutAFewTimesInABatch)
       EXPECT_EQ(w.count, 0) << "button " << i;
     }
     parent->enableNotify(FALSE); // taken apart without a pass for each button
+    for (CountingButton *b : buttons)
+      b->attachTo.setValue(nullptr);
+  }
+}
+
+// What one button's measurement of the common parent finds is what every other button's
+// own measurement finds, or it is not shared: each button's measurement, made in turn, is
+// the one it makes when nothing was kept (the parent's node id moved on, unheard, before
+// each). Rows: scenes where the buttons differ, and writes the parent does not hear of.
+TEST_F(Settling, WhatButtonsShareOfTheirParentIsWhatEachMeasuresOnItsOwn)
+{
+  struct Row {
+    const char *name;
+    // Changes the parent of three buttons attached to it (after the box and the buttons),
+    // built with its notification off.
+    std::function<void(SoSeparator *parent, std::vector<CountingButton *> &buttons)> setUp;
+    // Done between the first button's measurement and the others', unheard by the parent.
+    std::function<void(std::vector<CountingButton *> &buttons)> between;
+  };
+  const auto nothing = [](std::vector<CountingButton *> &) {};
+  const std::vector<Row> rows = {
+      {"the buttons alone", [](SoSeparator *, std::vector<CountingButton *> &) {}, nothing},
+      {"a button's geometry also shown in the parent",
+       [](SoSeparator *parent, std::vector<CountingButton *> &buttons) {
+         SoSeparator *moved = new SoSeparator; // the graph shown to the right of the box
+         SoTranslation *right = new SoTranslation;
+         right->translation.setValue(6, 0, 0);
+         moved->addChild(right);
+         moved->addChild(buttons[1]->geometry.getValue());
+         parent->addChild(moved);
+       },
+       nothing},
+      {"a button in the parent attached elsewhere",
+       [](SoSeparator *, std::vector<CountingButton *> &buttons) {
+         buttons[2]->attachTo.setValue(boxContent(2));
+       },
+       nothing},
+      {"a button attached elsewhere while it is held",
+       [](SoSeparator *, std::vector<CountingButton *> &) {},
+       [](std::vector<CountingButton *> &buttons) {
+         const SbBool notify = buttons[2]->enableNotify(FALSE);
+         buttons[2]->attachTo.setValue(boxContent(2));
+         buttons[2]->enableNotify(notify);
+       }},
+      {"a button given a new geometry while it is held",
+       [](SoSeparator *parent, std::vector<CountingButton *> &) {
+         SoSeparator *shown = new SoSeparator;
+         shown->addChild(boxContent(8));
+         parent->addChild(shown);
+       },
+       [](std::vector<CountingButton *> &buttons) {
+         // Its new geometry is the wide box the parent shows: its own measurement leaves
+         // that out, the others' count it.
+         SoNode *wide = static_cast<SoGroup *>(buttons[0]->attachTo.getValue())->getChild(4);
+         const SbBool notify = buttons[1]->enableNotify(FALSE);
+         buttons[1]->geometry.setValue(static_cast<SoGroup *>(wide)->getChild(0));
+         buttons[1]->enableNotify(notify);
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Ref<SoSeparator> parent;
+    std::vector<CountingButton *> buttons = attachToCommonParent(parent.get(), 3);
+    parent->enableNotify(FALSE);
+    row.setUp(parent.get(), buttons);
+    parent->enableNotify(TRUE);
+    KdMultiButton::reshapeAll(parent.get()); // each graph shows its variant
+    ASSERT_GE(runUntilIdle(), 0) << "the delay queue never emptied";
+    parent->enableNotify(FALSE);
+    // What each button measures when nothing is kept: the parent's node id is moved on
+    // by a touch it passes on to no one.
+    const auto fresh = [&parent](KdMultiButton *b) {
+      parent->touch();
+      KdMultiButton::ContentMeasure m;
+      b->measureContent(m);
+      return m;
+    };
+    KdMultiButton::ContentMeasure first;
+    buttons[0]->measureContent(first);
+    row.between(buttons);
+    std::vector<KdMultiButton::ContentMeasure> inTurn(3), alone(3);
+    inTurn[0] = first;
+    for (int i = 1; i < 3; i++)
+      buttons[i]->measureContent(inTurn[i]);
+    for (int i = 0; i < 3; i++)
+      alone[i] = fresh(buttons[i]);
+    for (int i = 1; i < 3; i++) {
+      EXPECT_EQ(inTurn[i].inked.getMin(), alone[i].inked.getMin()) << "button " << i;
+      EXPECT_EQ(inTurn[i].inked.getMax(), alone[i].inked.getMax()) << "button " << i;
+      EXPECT_EQ(inTurn[i].text, alone[i].text) << "button " << i;
+    }
+    // The rows differ where they should: the first button's own measurement counts the
+    // box alone in the first row, more in the second.
+    if (row.name == rows[0].name) {
+      EXPECT_EQ(alone[0].inked.getMax()[0], 4.0f);
+    }
+    if (row.name == rows[1].name) {
+      EXPECT_GT(alone[0].inked.getMax()[0], 6.0f) << "the shown graph of button 1 counts";
+      EXPECT_EQ(alone[1].inked.getMax()[0], 4.0f) << "button 1 leaves its own graph out";
+    }
+    if (row.name == rows[3].name) {
+      EXPECT_NE(first.inked.getMin(), alone[0].inked.getMin()) << "button 2 now counts";
+    }
+    if (row.name == rows[4].name) {
+      EXPECT_EQ(alone[0].inked.getMax()[0], 8.0f) << "the wide box counts";
+      EXPECT_EQ(alone[1].inked.getMax()[0], 4.0f) << "button 1 leaves its new graph out";
+    }
     for (CountingButton *b : buttons)
       b->attachTo.setValue(nullptr);
   }
