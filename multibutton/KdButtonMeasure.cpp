@@ -19,6 +19,7 @@
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoInfo.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTransform.h>
 #include <wtivnodes/KdMultiButton.h>
 #include <wtivnodes/KdSceneSearch.h>
 #include <wtivnodes/KdTextGraph.h>
@@ -114,14 +115,61 @@ void BoxAction::run(SoNode *node, bool cached)
   this->setResetPath(NULL);
 }
 
-SbBox3f BoxAction::measure(SoNode *node)
+void BoxAction::Remembered::begin(void)
 {
-  this->run(node, true);
-  return this->getBoundingBox();
+  this->nodes.clear();
+  this->values.clear();
 }
 
-SbBox3f BoxAction::measureUncached(SoNode *node, SoNode *written)
+void BoxAction::Remembered::add(const SoNode *node)
 {
+  this->nodes.emplace_back(node, node ? node->getNodeId() : 0);
+}
+
+bool BoxAction::Remembered::holds(const Remembered &now) const
+{
+  return this->valid && this->nodes == now.nodes && this->values == now.values;
+}
+
+SbBox3f BoxAction::measure(SoNode *node)
+{
+  this->key.begin();
+  this->key.add(node);
+  if (this->plainBox.holds(this->key))
+    return this->plainBox.box;
+  this->run(node, true);
+  std::swap(this->plainBox, this->key);
+  this->plainBox.box = this->getBoundingBox();
+  this->plainBox.valid = true;
+  return this->plainBox.box;
+}
+
+namespace {
+template <class V> void addValues(std::vector<float> &out, const V &v, int n)
+{
+  const float *f = v.getValue();
+  out.insert(out.end(), f, f + n);
+}
+} // namespace
+
+SbBox3f BoxAction::measureUncached(SoNode *node, SoTransform *written)
+{
+  // The box is made from the node, what it holds (a write below any of them is notified
+  // up to it) and the transform's values, which the pass writes unheard.
+  this->key.begin();
+  this->key.add(node);
+  SoChildList *held = node->getChildren();
+  for (int i = 0; held && i < held->getLength(); i++)
+    this->key.add((*held)[i]);
+  this->key.add(written);
+  addValues(this->key.values, written->translation.getValue(), 3);
+  addValues(this->key.values, written->scaleFactor.getValue(), 3);
+  addValues(this->key.values, written->rotation.getValue(), 4);
+  addValues(this->key.values, written->scaleOrientation.getValue(), 4);
+  addValues(this->key.values, written->center.getValue(), 3);
+  if (this->buttonBox.holds(this->key))
+    return this->buttonBox.box;
+
   static SoActionMethodList *methods = [] {
     SoActionMethodList *list =
         new SoActionMethodList(SoGetBoundingBoxAction::getClassActionMethods());
@@ -152,7 +200,10 @@ SbBox3f BoxAction::measureUncached(SoNode *node, SoNode *written)
   this->run(node, false);
   this->traversalMethods = plain;
   this->stale.clear();
-  return this->getBoundingBox();
+  std::swap(this->buttonBox, this->key);
+  this->buttonBox.box = this->getBoundingBox();
+  this->buttonBox.valid = true;
+  return this->buttonBox.box;
 }
 
 SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b, bool cached,
@@ -174,6 +225,18 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
     met = true; // the button itself is one of the content's children
     return shared.box;
   }
+  // Content without buttons has a box made from its own graph alone: what a change below
+  // it notifies. With buttons in it, the ring test also looks outside the content.
+  this->key.begin();
+  this->key.add(node);
+  this->key.add(a);
+  this->key.add(b);
+  this->key.values.push_back(cached ? 1.0f : 0.0f);
+  if (this->contentBox.holds(this->key)) {
+    this->measuredAt = SoNode::getNextNodeId();
+    met = false;
+    return this->contentBox.box;
+  }
   const SbUniqueId idBefore = node->getNodeId();
   const unsigned long linksBefore = buttonLinks;
   if (sharing) {
@@ -185,6 +248,7 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
   this->leftOutA = a;
   this->leftOutB = b;
   this->metLeftOut = false;
+  this->metButton = false;
   SoActionMethodList *plain = this->traversalMethods;
   this->traversalMethods = methods;
   this->run(node, cached);
@@ -207,6 +271,9 @@ SbBox3f BoxAction::measureWithout(SoNode *node, const SoNode *a, const SoNode *b
     if (!this->recordMet.empty())
       this->recordMet.clear();
   }
+  std::swap(this->contentBox, this->key);
+  this->contentBox.box = box;
+  this->contentBox.valid = !this->metLeftOut && !this->metButton;
   return box;
 }
 
@@ -406,8 +473,9 @@ void BoxAction::traverseUnlessLeftOut(SoAction *action, SoNode *node)
   // Another button in the content is left out too when its own content holds this one:
   // each would grow around the other by the margins on every pass, without end.
   bool inRing = false;
-  if (self->leftOutA != NULL && node != self->leftOutA &&
-      node->isOfType(KdMultiButton::getClassTypeId())) {
+  const bool button = node->isOfType(KdMultiButton::getClassTypeId());
+  self->metButton = self->metButton || button;
+  if (self->leftOutA != NULL && node != self->leftOutA && button) {
     if (!self->reach)
       self->reach.reset(new ContentReach(self->leftOutA));
     inRing = self->reach->reaches(static_cast<const KdMultiButton *>(node));
@@ -440,6 +508,13 @@ void BoxAction::traverseCachingOutsideStale(SoAction *action, SoNode *node)
 namespace {
 BoxAction *keptBox = NULL;
 SoSearchAction *keptSearch = NULL;
+// The kept search's last answer and what it was found in (compared, never used).
+struct Found {
+  const SoNode *root = NULL;
+  SbUniqueId rootId = 0;
+  SoType type = SoType::badType();
+  SoNode *node = NULL;
+} keptFound;
 bool kept = false;           // lent to a pass
 bool immediateQueue = false; // the pass runs from the immediate queue
 } // namespace
@@ -505,7 +580,18 @@ void PassActions::switchWritten(const SoNode *variants)
 
 SoNode *PassActions::findFirst(SoNode *root, SoType type)
 {
-  return KdSceneSearch::firstOfType(root, type, this->searchAction);
+  if (this->own || root == NULL)
+    return KdSceneSearch::firstOfType(root, type, this->searchAction);
+  // A graph whose id is unchanged holds what it held: the node found is still in it.
+  const SbUniqueId id = root->getNodeId();
+  if (keptFound.root == root && keptFound.rootId == id && keptFound.type == type)
+    return keptFound.node;
+  SoNode *found = KdSceneSearch::firstOfType(root, type, this->searchAction);
+  keptFound.root = root;
+  keptFound.rootId = id;
+  keptFound.type = type;
+  keptFound.node = found;
+  return found;
 }
 
 SoNode *PassActions::findText(SoNode *content, SoType type)

@@ -6,10 +6,12 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class SoNode;
 class SoNotList;
+class SoTransform;
 
 namespace kdbutton {
 
@@ -23,16 +25,20 @@ public:
   BoxAction(void);
   ~BoxAction();
 
-  /// The projected box of `node`, separator caches used as by any bounding-box action.
+  /// The projected box of `node`, separator caches used as by any bounding-box action. The
+  /// box of the node measured last is given again while the node is as it was then.
   SbBox3f measure(SoNode *node);
   /// The projected box of `node` as it now stands after writes to `written` made without
   /// notification: no cache is read or built in the groups that hold `written` (they have
   /// not heard of the writes), while every other separator reads and builds its cache as
   /// usual, so a graph that holds other laid-out buttons is not measured in full again.
-  SbBox3f measureUncached(SoNode *node, SoNode *written);
+  /// The box of a button measured before is given again while the nodes it holds and the
+  /// values of `written` are as they were then.
+  SbBox3f measureUncached(SoNode *node, SoTransform *written);
   /// The projected box of `node` in which `a` and `b`, wherever traversal meets them, add
   /// nothing. Caches are read only when `cached`; a cache open when a left-out node is met
   /// is invalidated, so no separator keeps a box without it. `met` tells whether either was.
+  /// A box in which no button was met is given again while `node` is as it was then.
   SbBox3f measureWithout(SoNode *node, const SoNode *a, const SoNode *b, bool cached, bool &met);
 
   /// The ring test's findings stay for the next measurement when nothing was notified or
@@ -51,6 +57,21 @@ public:
   static bool holdsDirectly(const SoNode *group, const SoNode *child);
 
 private:
+  // A box kept with what it was measured from: nodes and the ids they had then. Coin gives
+  // a node the next id whenever it, or anything below it, notifies of a change, and every
+  // new node an id of its own, so equal ids mean an unchanged graph (a node made at the
+  // address of a freed one has another id). The nodes are compared, never used.
+  struct Remembered {
+    std::vector<std::pair<const SoNode *, SbUniqueId>> nodes;
+    std::vector<float> values; // what else the box was measured from
+    SbBox3f box;
+    bool valid = false;
+
+    void begin(void);
+    void add(const SoNode *node);
+    bool holds(const Remembered &now) const;
+  };
+
   void run(SoNode *node, bool cached);
   // Keeps the ring test's findings for a measurement around `target`, or drops them.
   void prepareRing(const SoNode *target);
@@ -62,8 +83,10 @@ private:
   const SoNode *leftOutA;
   const SoNode *leftOutB;
   bool metLeftOut;
+  bool metButton = false;
   std::vector<const SoNode *> stale;   // the groups that hold the node written unheard
   std::unique_ptr<ContentReach> reach; // the ring test, made on first need
+  Remembered plainBox, buttonBox, contentBox, key; // `key`: what a measurement is made from
   SbUniqueId measuredAt = 0;           // the next node id when the last measurement ended
   SbUniqueId reachStamp = 0;           // the next node id when the pass that ran it ended; 0: none
   // While a measurement is recorded as the shared box of `recording`: the nodes other than
@@ -85,7 +108,8 @@ public:
 
   BoxAction &box(void) { return *this->boxAction; }
   /// The first node of `type` (derived types too) that normal traversal of `root` reaches,
-  /// through the full path (the public tail stops at a node that hides its children).
+  /// through the full path (the public tail stops at a node that hides its children). The
+  /// kept action's last answer is given again while `root` is as it was then.
   SoNode *findFirst(SoNode *root, SoType type);
   /// Whether a layout pass of any button is running.
   static bool passRunning(void);

@@ -630,6 +630,74 @@ TEST_F(MultiButton, SecondPassWritesNothingAndKeepsTheTransform)
   }
 }
 
+TEST_F(MultiButton, EditsAfterASettledPassAreLaidOutAsOnAFreshButton)
+{
+  // A pass over an unchanged button reuses what it measured before; after every edit below
+  // the button or the content, heard or written unheard into the transform, the button is
+  // laid out as one that had the edit before its first pass.
+  struct Edit {
+    const char *what;
+    std::function<void(Rig &, SoSeparator *content)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"the variants' depth",
+       [](Rig &rig, SoSeparator *) {
+         for (int i = 0; i < rig.sw->getNumChildren(); i++)
+           static_cast<SoCube *>(rig.sw->getChild(i))->depth.setValue(3.0f);
+       }},
+      {"a shape beside the switch",
+       [](Rig &rig, SoSeparator *) {
+         rig.graph->addChild(readGraph("Separator { Translation { translation 0 2 0 } "
+                                       "Cube { width 0.5 height 3 depth 0.5 } }"));
+       }},
+      {"the content's shape",
+       [](Rig &, SoSeparator *content) {
+         static_cast<SoCube *>(content->getChild(1))->width.setValue(9.0f);
+       }},
+      {"a constant size, written unheard",
+       [](Rig &rig, SoSeparator *) {
+         const SbBool notify = rig.button->enableNotify(FALSE);
+         rig.button->resizePolicy.setValue(resizeConstant);
+         rig.button->width.setValue(9.0f);
+         rig.button->height.setValue(3.0f);
+         rig.button->enableNotify(notify);
+       }},
+      {"the transform's centre, written unheard",
+       [](Rig &rig, SoSeparator *) {
+         const SbBool notify = rig.xf->enableNotify(FALSE);
+         rig.xf->center.setValue(1.0f, 0.5f, 0.0f);
+         rig.xf->enableNotify(notify);
+       }},
+  };
+  for (const Edit &edit : edits) {
+    Rig settled({2}), fresh({2}); // one variant: an edit changes no choice of the switch
+    // A shape off the centre, after the switch: the button's box is not the variant's.
+    for (Rig *rig : {&settled, &fresh})
+      rig->graph->addChild(readGraph("Separator { Translation { translation 1 1 0 } "
+                                     "Cube { width 1 height 1 depth 1 } }"));
+    SoSeparator *a = contentBox(SbVec3f(1, 0, 0), SbVec3f(5, 2, 1));
+    SoSeparator *b = contentBox(SbVec3f(1, 0, 0), SbVec3f(5, 2, 1));
+    settled.button->attachTo.setValue(a);
+    fresh.button->attachTo.setValue(b);
+    // `fresh` is edited before its first pass, and laid out before `settled`, whose
+    // passes then measure nothing else in between.
+    edit.apply(fresh, b);
+    fresh.button->reshape();
+    processQueues();
+    settled.button->reshape();
+    processQueues();
+    settled.button->reshape(); // settled: what it measures is as it was
+    edit.apply(settled, a);
+    settled.button->reshape(); // one pass lays it out, as one did `fresh`
+    EXPECT_EQ(transformText(settled.xf), transformText(fresh.xf)) << edit.what;
+    EXPECT_FLOAT_EQ(settled.button->width.getValue(), fresh.button->width.getValue()) << edit.what;
+    EXPECT_EQ(settled.sw->whichChild.getValue(), fresh.sw->whichChild.getValue()) << edit.what;
+    const SbBox3f got = boxOf(settled.button.get()), want = boxOf(fresh.button.get());
+    EXPECT_TRUE(near3(got.getMin(), want.getMin(), 0.0f)) << edit.what;
+    EXPECT_TRUE(near3(got.getMax(), want.getMax(), 0.0f)) << edit.what;
+  }
+}
+
 TEST_F(MultiButton, NoContentBuildsTheTableAndChangesNothingElse)
 {
   Rig rig({1, 2}, false);
