@@ -62,6 +62,20 @@ int countOf(const std::string &text, const std::string &word)
   return n;
 }
 
+// What the plain reader finds in the strict file `text`.
+ToolRun plainReadText(const std::string &text)
+{
+  TempDir tmp;
+  const std::string wrl = tmp.path("strict.wrl");
+  FILE *fp = std::fopen(wrl.c_str(), "w");
+  EXPECT_NE(fp, nullptr) << wrl;
+  if (!fp)
+    return ToolRun{};
+  std::fputs(text.c_str(), fp);
+  std::fclose(fp);
+  return plainRead(wrl);
+}
+
 // Moves Coin's clock on and runs what waits in the delay queue, as a host does between
 // reading a scene and writing it.
 void moveClock(double seconds)
@@ -180,16 +194,7 @@ TEST(StrictVrmlScene, ShapesShareTheTextureTheySee)
     SCOPED_TRACE(row.name);
     SoSeparator *root = read(row.scene, kInventorHeader);
     ASSERT_NE(root, nullptr);
-    TempDir tmp;
-    const std::string wrl = tmp.path("strict.wrl");
-    {
-      const std::string text = strictText(root);
-      FILE *fp = std::fopen(wrl.c_str(), "w");
-      ASSERT_NE(fp, nullptr);
-      std::fputs(text.c_str(), fp);
-      std::fclose(fp);
-    }
-    const ToolRun plain = plainRead(wrl);
+    const ToolRun plain = plainReadText(strictText(root));
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(countOf(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
     EXPECT_EQ(countOf(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
@@ -404,15 +409,7 @@ TEST(StrictVrmlScene, CopiesOfATextStandWhereTheSceneDrawsThem)
     }
     back->unref();
 
-    TempDir tmp;
-    const std::string wrl = tmp.path("strict.wrl");
-    {
-      FILE *fp = std::fopen(wrl.c_str(), "w");
-      ASSERT_NE(fp, nullptr);
-      std::fputs(text.c_str(), fp);
-      std::fclose(fp);
-    }
-    const ToolRun plain = plainRead(wrl);
+    const ToolRun plain = plainReadText(text);
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_NE(plain.out.find("text Label copied"), std::string::npos) << plain.out;
     root->unref();
