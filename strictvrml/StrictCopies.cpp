@@ -14,12 +14,13 @@
 
 namespace strictvrml {
 
-namespace {
 bool isCopies(const SoNode *node)
 {
   return node->isOfType(SoArray::getClassTypeId()) ||
          node->isOfType(SoMultipleCopy::getClassTypeId());
 }
+
+namespace {
 
 // The nodes whose children are looked through: groups, and a File, which traverses the
 // scene it read as a Group does.
@@ -28,8 +29,22 @@ bool looksThrough(const SoNode *node)
   return node->isOfType(SoGroup::getClassTypeId()) || node->isOfType(SoFile::getClassTypeId());
 }
 
-// What one copy does to the model matrix before the children are traversed, in the order
-// the node traverses its copies (Coin's SoArray::doAction, SoMultipleCopy::doAction).
+// The node that sets `m` in a copy's Separator: a Translation where that is all it does.
+SoNode *transformFor(const SbMatrix &m)
+{
+  SbMatrix translation;
+  translation.setTranslate(SbVec3f(m[3][0], m[3][1], m[3][2]));
+  if (m == translation) {
+    SoTranslation *t = new SoTranslation;
+    t->translation = SbVec3f(m[3][0], m[3][1], m[3][2]);
+    return t;
+  }
+  SoMatrixTransform *t = new SoMatrixTransform;
+  t->matrix = m;
+  return t;
+}
+} // namespace
+
 std::vector<SbMatrix> copyMatrices(SoNode *node)
 {
   std::vector<SbMatrix> out;
@@ -65,22 +80,6 @@ std::vector<SbMatrix> copyMatrices(SoNode *node)
       }
   return out;
 }
-
-// The node that sets `m` in a copy's Separator: a Translation where that is all it does.
-SoNode *transformFor(const SbMatrix &m)
-{
-  SbMatrix translation;
-  translation.setTranslate(SbVec3f(m[3][0], m[3][1], m[3][2]));
-  if (m == translation) {
-    SoTranslation *t = new SoTranslation;
-    t->translation = SbVec3f(m[3][0], m[3][1], m[3][2]);
-    return t;
-  }
-  SoMatrixTransform *t = new SoMatrixTransform;
-  t->matrix = m;
-  return t;
-}
-} // namespace
 
 StrictCopies::~StrictCopies()
 {

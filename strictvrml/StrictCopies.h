@@ -5,9 +5,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include <Inventor/SbMatrix.h>
+
 class SoNode;
 
 namespace strictvrml {
+
+/// Whether `node` is an Array or a MultipleCopy: a group that traverses its children once
+/// per copy.
+bool isCopies(const SoNode *node);
+/// What each copy of an Array or a MultipleCopy does to the model matrix before its
+/// children are traversed, in the order the node traverses its copies (Coin's
+/// SoArray::doAction, SoMultipleCopy::doAction).
+std::vector<SbMatrix> copyMatrices(SoNode *node);
 
 /*!
   Coin's Inventor-to-VRML conversion meets each copy of an Array or a MultipleCopy as its

@@ -39,6 +39,7 @@
 
 #include <vector>
 
+#include "StrictCopies.h"
 #include "StrictGraphWalk.h"
 #include "StrictInventorRuns.h"
 #include "StrictNames.h"
@@ -108,11 +109,9 @@ SbMatrix matrixOf(SoNode *node, SoGetMatrixAction &ma)
   return end.matrix;
 }
 
-// Puts `node` under a VRML Transform holding `m`, unless `m` is the identity.
-SoNode *underTransform(SoNode *node, const SbMatrix &m)
+// A VRML Transform, without children, holding `m`.
+SoVRMLTransform *transformOf(const SbMatrix &m)
 {
-  if (!node || m == SbMatrix::identity())
-    return node;
   SbVec3f t, s;
   SbRotation r, so;
   m.getTransform(t, r, s, so);
@@ -121,6 +120,15 @@ SoNode *underTransform(SoNode *node, const SbMatrix &m)
   xf->rotation = r;
   xf->scale = s;
   xf->scaleOrientation = so;
+  return xf;
+}
+
+// Puts `node` under a VRML Transform holding `m`, unless `m` is the identity.
+SoNode *underTransform(SoNode *node, const SbMatrix &m)
+{
+  if (!node || m == SbMatrix::identity())
+    return node;
+  SoVRMLTransform *xf = transformOf(m);
   xf->addChild(node);
   return xf;
 }
@@ -331,9 +339,43 @@ SoNode *StrictNodeBuilder::convertMixedGroup(SoNode *group)
     if (choice != SO_SWITCH_ALL)
       return convertMixedSwitch(sw, choice);
   }
+  if (isCopies(group))
+    return convertMixedCopies(group);
+  SoVRMLGroup *out = convertChildren(group);
+  nameLike(out, group);
+  return out;
+}
+
+// An Array or a MultipleCopy that holds VRML nodes: its children converted once, as a
+// group's are, and written again for every copy, in a Transform with the copy's offset
+// (none for a copy that stays in place). The pieces are shared between the copies: the
+// file writes each once and uses it again, as the scene draws the same nodes again.
+SoNode *StrictNodeBuilder::convertMixedCopies(SoNode *group)
+{
   SoVRMLGroup *out = new SoVRMLGroup;
   out->ref();
   nameLike(out, group);
+  SoVRMLGroup *pieces = convertChildren(group);
+  pieces->ref();
+  for (const SbMatrix &m : copyMatrices(group)) {
+    SoGroup *holder = out;
+    if (m != SbMatrix::identity()) {
+      holder = transformOf(m);
+      out->addChild(holder);
+    }
+    for (int i = 0; i < pieces->getNumChildren(); ++i)
+      holder->addChild(pieces->getChild(i));
+  }
+  pieces->unref();
+  out->unrefNoDelete();
+  return out;
+}
+
+// A VRML Group of `group`'s children converted child by child; unreferenced, unnamed.
+SoVRMLGroup *StrictNodeBuilder::convertChildren(SoNode *group)
+{
+  SoVRMLGroup *out = new SoVRMLGroup;
+  out->ref();
   SoChildList *kids = group->getChildren();
   SbMatrix current = SbMatrix::identity(), runStart = SbMatrix::identity();
   std::vector<SoNode *> run;

@@ -12,6 +12,7 @@
 class SoNode;
 class SoSwitch;
 class SoVRMLAppearance;
+class SoVRMLGroup;
 
 namespace strictvrml {
 
@@ -80,6 +81,8 @@ public:
   /// written beside it rather than inside it. A piece that an
   /// Inventor directional light of an earlier sibling reaches gets a VRML copy of it
   /// beside it in a Group of its own, since a VRML light reaches only its own group.
+  /// An Array or a MultipleCopy is written with its children again for each copy, each at
+  /// the copy's offset.
   SoNode *convertMixedGroup(SoNode *group);
   /// `copy`, the copy of `original`, as it stands in a list of children: geometry, which
   /// VRML allows only in a Shape, goes into one (one per copy) whose appearance carries
@@ -91,6 +94,8 @@ public:
 
 private:
   SoNode *convertMixedSwitch(SoSwitch *sw, int choice);
+  SoNode *convertMixedCopies(SoNode *group);
+  SoVRMLGroup *convertChildren(SoNode *group);
 
   const StrictSceneState &state;
   StrictInventorRuns &inventor;

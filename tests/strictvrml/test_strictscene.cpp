@@ -2,8 +2,13 @@
 // textures shared as the scene shares them, its camera, and no host code run on the scene
 // while it is written.
 
+#include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoOutput.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLText.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoSFTime.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoFieldSensor.h>
@@ -55,6 +60,20 @@ int countOf(const std::string &text, const std::string &word)
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
     ++n;
   return n;
+}
+
+// What the plain reader finds in the strict file `text`.
+ToolRun plainReadText(const std::string &text)
+{
+  TempDir tmp;
+  const std::string wrl = tmp.path("strict.wrl");
+  FILE *fp = std::fopen(wrl.c_str(), "w");
+  EXPECT_NE(fp, nullptr) << wrl;
+  if (!fp)
+    return ToolRun{};
+  std::fputs(text.c_str(), fp);
+  std::fclose(fp);
+  return plainRead(wrl);
 }
 
 // Moves Coin's clock on and runs what waits in the delay queue, as a host does between
@@ -175,16 +194,7 @@ TEST(StrictVrmlScene, ShapesShareTheTextureTheySee)
     SCOPED_TRACE(row.name);
     SoSeparator *root = read(row.scene, kInventorHeader);
     ASSERT_NE(root, nullptr);
-    TempDir tmp;
-    const std::string wrl = tmp.path("strict.wrl");
-    {
-      const std::string text = strictText(root);
-      FILE *fp = std::fopen(wrl.c_str(), "w");
-      ASSERT_NE(fp, nullptr);
-      std::fputs(text.c_str(), fp);
-      std::fclose(fp);
-    }
-    const ToolRun plain = plainRead(wrl);
+    const ToolRun plain = plainReadText(strictText(root));
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(countOf(plain.out, "node VRMLImageTexture"), row.images) << plain.out;
     EXPECT_EQ(countOf(plain.out, "node VRMLPixelTexture"), row.pixels) << plain.out;
@@ -334,4 +344,74 @@ TEST(StrictVrmlScene, FaceSetsWithoutNormalsLeaveThemToTheReader)
   EXPECT_EQ(countOf(text, "normalIndex"), 1) << text;
   EXPECT_NE(text.find("PixelTexture"), std::string::npos) << text;
   root->unref();
+}
+
+// An Array or a MultipleCopy that holds a KdTextGraph (converted child by child, not by
+// Coin as a whole) writes the text once per copy, each at its copy's offset: read back, the
+// file draws it at every place the scene does, and a plain reader reads it.
+TEST(StrictVrmlScene, CopiesOfATextStandWhereTheSceneDrawsThem)
+{
+  struct Row {
+    const char *name;
+    const char *scene;
+    std::vector<SbVec3f> at;   // where the text stands, in the order the file draws it
+    std::vector<float> scales; // its scale along x there
+  };
+  const Row rows[] = {
+      {"an Array of three from the first",
+       R"(Array { numElements1 3 separation1 4 0 0
+            DEF Label KdTextGraph { string "copied" fontStyle FontStyle { size 1 } } })",
+       {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}},
+       {1, 1, 1}},
+      {"an Array centred, moved before it and inside it",
+       R"(Separator { Translation { translation 0 0 5 }
+            Array { numElements1 3 separation1 4 0 0 origin CENTER
+              Cube { } Translation { translation 0 1 0 }
+              DEF Label KdTextGraph { string "copied" fontStyle FontStyle { size 1 } } } })",
+       {{-4, 1, 5}, {0, 1, 5}, {4, 1, 5}},
+       {1, 1, 1}},
+      {"a MultipleCopy: a move and a scale",
+       R"(MultipleCopy { matrix [ 1 0 0 0  0 1 0 0  0 0 1 0  0 5 0 1,
+                                  2 0 0 0  0 2 0 0  0 0 2 0  0 0 0 1 ]
+            DEF Label KdTextGraph { string "copied" fontStyle FontStyle { size 1 } } })",
+       {{0, 5, 0}, {0, 0, 0}},
+       {1, 2}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SoSeparator *root = read(row.scene, kInventorHeader);
+    ASSERT_NE(root, nullptr);
+    const std::string text = strictText(root);
+
+    std::string err;
+    SoSeparator *back = readScene(text, &err);
+    ASSERT_NE(back, nullptr) << err << "\n" << text;
+    SoSearchAction search;
+    search.setName("Label");
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(back);
+    const SoPathList &paths = search.getPaths();
+    ASSERT_EQ(size_t(paths.getLength()), row.at.size()) << text;
+    for (int i = 0; i < paths.getLength(); ++i) {
+      SoGetMatrixAction ma{SbViewportRegion(1, 1)};
+      ma.apply(paths[i]);
+      SbVec3f t, s;
+      SbRotation r, so;
+      ma.getMatrix().getTransform(t, r, s, so);
+      EXPECT_TRUE(t.equals(row.at[i], 1e-5f))
+          << "copy " << i << " at " << t[0] << " " << t[1] << " " << t[2] << "\n"
+          << text;
+      EXPECT_NEAR(s[0], row.scales[i], 1e-5f) << "copy " << i << "\n" << text;
+      SoNode *label = static_cast<SoFullPath *>(paths[i])->getTail();
+      EXPECT_TRUE(label->isOfType(SoVRMLText::getClassTypeId()))
+          << label->getTypeId().getName().getString();
+    }
+    back->unref();
+
+    const ToolRun plain = plainReadText(text);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("text Label copied"), std::string::npos) << plain.out;
+    root->unref();
+  }
 }
