@@ -5,6 +5,9 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/engines/SoEngine.h>
+#include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/engines/SoNodeEngine.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFNode.h>
 #include <Inventor/fields/SoMFString.h>
@@ -667,7 +670,58 @@ struct ConnectionCase {
   std::string scene;
   std::vector<std::string> ivRoutes, wrlRoutes; // what plain Coin reads back from each output
   const char *lost; // the route kdscene names as left out in both formats ("" for none)
+  // What feeds the inputs of engines in either output, read back by the library (engineFeeds).
+  std::vector<std::string> engineFeeds{};
 };
+
+// What feeds the inputs of the engines that a graph's fields are connected from, followed
+// through engines that feed engines and the nodes that feed them: "From.output Engine.input"
+// lines, sorted, a node by its name (its type when it has none) and an engine by its type.
+std::vector<std::string> engineFeeds(SoNode *root)
+{
+  const auto label = [](SoFieldContainer *c) {
+    const std::string name = c->isOfType(SoNode::getClassTypeId())
+                                 ? static_cast<SoNode *>(c)->getName().getString()
+                                 : "";
+    return name.empty() || name == "_" ? std::string(c->getTypeId().getName().getString()) : name;
+  };
+  std::vector<SoFieldContainer *> todo;
+  for (SoNode *n : nodesOf(root))
+    todo.push_back(n);
+  std::set<SoFieldContainer *> seen(todo.begin(), todo.end());
+  std::vector<std::string> feeds;
+  while (!todo.empty()) {
+    SoFieldContainer *c = todo.back();
+    todo.pop_back();
+    const SoFieldData *fd = c->getFieldData();
+    for (int i = 0; fd && i < fd->getNumFields(); ++i) {
+      const SoField *f = fd->getField(c, i);
+      SoField *master = nullptr;
+      SoEngineOutput *output = nullptr;
+      SoFieldContainer *from = nullptr;
+      SbName out;
+      if (f->getConnectedField(master)) {
+        from = master->getContainer();
+        from->getFieldName(master, out);
+      } else if (f->getConnectedEngine(output)) {
+        from = output->getFieldContainer();
+        if (output->isNodeEngineOutput())
+          output->getNodeContainer()->getOutputName(output, out);
+        else
+          output->getContainer()->getOutputName(output, out);
+      }
+      if (!from)
+        continue;
+      if (c->isOfType(SoEngine::getClassTypeId()))
+        feeds.push_back(label(from) + "." + out.getString() + " " + label(c) + "." +
+                        fd->getFieldName(i).getString());
+      if (seen.insert(from).second)
+        todo.push_back(from);
+    }
+  }
+  std::sort(feeds.begin(), feeds.end());
+  return feeds;
+}
 
 void PrintTo(const ConnectionCase &c, std::ostream *os)
 {
@@ -694,13 +748,15 @@ TEST_P(Connections, KeptOrNamedInEveryFormat)
       EXPECT_NE(r.err.find(std::string("route left out: ") + c.lost), std::string::npos) << r.err;
     else
       EXPECT_EQ(r.err.find("route left out"), std::string::npos) << r.err;
-    if (holdsLibraryNode(file)) {
-      std::string errors;
-      SoSeparator *back = readScene(file, &errors);
-      ASSERT_NE(back, nullptr) << errors << file;
-      back->unref();
+    std::string readErrors;
+    SoSeparator *back = readScene(file, &readErrors);
+    ASSERT_NE(back, nullptr) << readErrors << file;
+    std::vector<std::string> feeds = c.engineFeeds;
+    std::sort(feeds.begin(), feeds.end());
+    EXPECT_EQ(engineFeeds(back), feeds) << file;
+    back->unref();
+    if (holdsLibraryNode(file))
       continue;
-    }
     std::string errors;
     std::vector<std::string> expected = vrml ? c.wrlRoutes : c.ivRoutes;
     std::sort(expected.begin(), expected.end());
@@ -729,13 +785,44 @@ const ConnectionCase kConnectionCases[] = {
            "  size 1 = Calculator { a 3 expression \"oa = a\" }.oa } } }\n",
      {},
      {},
-     "ROUTE (unnamed Calculator).oa TO (unnamed VrmlFontStyle).size: a ROUTE cannot start at an "
+     "ROUTE (unnamed Calculator).oa TO (unnamed FontStyle).size: a ROUTE cannot start at an "
      "engine"},
     {"EngineIntoVrmlField",
      kWrl + "DEF T Transform { translation 0 0 0 = ComposeVec3f { x 1 }.vector }\n",
      {},
      {},
      "ROUTE (unnamed ComposeVec3f).vector TO T.translation"},
+    // Coin writes an engine in the connection it feeds, and a node outside the graph that
+    // feeds the engine's inputs inside it, through engines feeding engines.
+    {"FromNodeOutsideTheGraphThroughEngine",
+     kIv + "Separator { Cube { width 1 = Calculator { a = Sphere { radius 2 }.radius\n"
+           "  expression \"oa = a\" }.oa } }\n",
+     {},
+     {},
+     "",
+     {"Sphere.radius Calculator.a"}},
+    {"ThroughEnginesFeedingEngines",
+     kIv + "Separator {\n"
+           "  Cube { width 1 = Calculator { expression \"oa = a\" a = Calculator {\n"
+           "    expression \"oa = a\" a = DEF S Sphere { radius 2 }.radius }.oa }.oa }\n"
+           "  Cone { height 1 = Calculator { b = USE S.radius expression \"oa = b\" }.oa } }\n",
+     {},
+     {},
+     "",
+     {"Calculator.oa Calculator.a", "S.radius Calculator.a", "S.radius Calculator.b"}},
+    {"EngineIntoNodeOutsideTheGraph",
+     kIv + "Separator { Cube { width 1 = Sphere { radius 2 = Calculator {\n"
+           "  a = Cone { height 3 }.height expression \"oa = a\" }.oa }.radius } }\n",
+     {"route -.radius -.width"},
+     {"route Sphere.radius -.width"},
+     "",
+     {"Cone.height Calculator.a"}},
+    {"FromInterpolatorOutsideTheGraph",
+     kIv + "Separator { Cube { width 1 = VRMLScalarInterpolator {\n"
+           "  key [ 0 1 ] keyValue [ 1 2 ] }.value_changed } }\n",
+     {"route -.value_changed -.width"},
+     {"route ScalarInterpolator.value_changed -.width"},
+     ""},
     {"FieldFromItself",
      kWrl + "DEF G1 Group { }\nROUTE G1.children TO G1.children\n",
      {"route G1.children G1.children"},

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <set>
 
+#include "NodeNames.h"
+
 namespace wtivhost {
 
 namespace {
@@ -46,6 +48,43 @@ std::string fieldName(const SoField *f)
   return name.getString();
 }
 
+bool isSourceNode(const SoFieldContainer *c)
+{
+  return c->isOfType(SoNode::getClassTypeId()) && !c->isOfType(SoProtoInstance::getClassTypeId());
+}
+
+// The nodes that feed `field` of an Inventor node through a connection Coin writes in place:
+// the node of a connected field or of a node engine's output, and those that feed the inputs
+// of an engine that feeds it, through engines feeding engines ("= Calculator { a =
+// Sphere { } . radius } . oa"). Each engine is looked at once (`engines`).
+void feedingNodes(const SoField *field, std::set<const SoFieldContainer *> &engines,
+                  std::vector<SoNode *> &nodes)
+{
+  std::vector<const SoField *> todo{field};
+  while (!todo.empty()) {
+    const SoField *f = todo.back();
+    todo.pop_back();
+    SoFieldContainer *from = nullptr;
+    SoField *master = nullptr;
+    SoEngineOutput *output = nullptr;
+    if (f->getConnectedField(master))
+      from = master->getContainer();
+    else if (f->getConnectedEngine(output))
+      from = output->getFieldContainer();
+    if (!from)
+      continue;
+    if (isSourceNode(from)) {
+      nodes.push_back(static_cast<SoNode *>(from));
+      continue;
+    }
+    if (from->isOfType(SoNode::getClassTypeId()) || !engines.insert(from).second)
+      continue; // a PROTO instance, or an engine already looked at
+    const SoFieldData *fd = from->getFieldData();
+    for (int i = fd ? fd->getNumFields() - 1 : -1; i >= 0; --i)
+      todo.push_back(fd->getField(from, i));
+  }
+}
+
 } // namespace
 
 ScenePlan::ScenePlan(SoNode *root, bool vrml) : vrml(vrml)
@@ -65,14 +104,16 @@ void ScenePlan::walk(SoNode *root)
   // Each node with the child of the root it stands under: the statement before which the
   // PROTO definitions it needs are written (see textBefore).
   // A node that feeds an Inventor field's connection is written where the connection is,
-  // if not before ("width = Sphere { } . radius"): `viaConnection` marks those meetings.
+  // if not before ("width = Sphere { } . radius"), also through the engines Coin writes in
+  // the connection (feedingNodes): `viaConnection` marks those meetings.
   struct Meeting {
     SoNode *node, *top;
     bool viaConnection;
   };
   std::vector<Meeting> stack;
-  std::set<const SoNode *> inGraph; // met as a child or a node field's value
-  std::vector<SoNode *> fed;        // nodes that feed Inventor fields' connections
+  std::set<const SoNode *> inGraph;              // met as a child or a node field's value
+  std::vector<SoNode *> fed;                     // nodes that feed Inventor fields' connections
+  std::set<const SoFieldContainer *> fedEngines; // engines whose inputs were followed
   if (root)
     stack.push_back({root, root, false});
   while (!stack.empty()) {
@@ -105,13 +146,13 @@ void ScenePlan::walk(SoNode *root)
     const SoFieldData *fd = container->getFieldData();
     for (int i = 0; fd && i < fd->getNumFields(); ++i) {
       SoField *f = fd->getField(container, i);
-      SoField *master = nullptr;
-      if (inventorFields && f->getConnectedField(master) &&
-          master->getContainer()->isOfType(SoNode::getClassTypeId()) &&
-          !master->getContainer()->isOfType(SoProtoInstance::getClassTypeId())) {
-        SoNode *source = static_cast<SoNode *>(master->getContainer());
-        below.push_back({source, true});
-        fed.push_back(source);
+      if (inventorFields && f->isConnected()) {
+        std::vector<SoNode *> sources;
+        feedingNodes(f, fedEngines, sources);
+        for (SoNode *source : sources) {
+          below.push_back({source, true});
+          fed.push_back(source);
+        }
       }
       const bool sf = f->isOfType(SoSFNode::getClassTypeId());
       if (!sf && !f->isOfType(SoMFNode::getClassTypeId()))
@@ -318,7 +359,11 @@ std::string ScenePlan::label(const SoFieldContainer *c) const
                           : SbName::empty();
   if (name.getLength())
     return name.getString();
-  return std::string("(unnamed ") + c->getTypeId().getName().getString() + ")";
+  // The type as a file spells it ("FontStyle" for a font style of the VRML node library).
+  const std::string type = c->isOfType(SoProtoInstance::getClassTypeId())
+                               ? static_cast<const SoProtoInstance *>(c)->getProtoName().getString()
+                               : fileTypeName(c->getTypeId());
+  return "(unnamed " + type + ")";
 }
 
 std::string ScenePlan::nameFor(const std::string &wanted)
