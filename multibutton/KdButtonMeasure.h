@@ -84,11 +84,11 @@ private:
   const SoNode *leftOutB;
   bool metLeftOut;
   bool metButton = false;
-  std::vector<const SoNode *> stale;   // the groups that hold the node written unheard
-  std::unique_ptr<ContentReach> reach; // the ring test, made on first need
+  std::vector<const SoNode *> stale;               // the groups that hold the node written unheard
+  std::unique_ptr<ContentReach> reach;             // the ring test, made on first need
   Remembered plainBox, buttonBox, contentBox, key; // `key`: what a measurement is made from
-  SbUniqueId measuredAt = 0;           // the next node id when the last measurement ended
-  SbUniqueId reachStamp = 0;           // the next node id when the pass that ran it ended; 0: none
+  SbUniqueId measuredAt = 0; // the next node id when the last measurement ended
+  SbUniqueId reachStamp = 0; // the next node id when the pass that ran it ended; 0: none
   // While a measurement is recorded as the shared box of `recording`: the nodes other than
   // buttons it met, and whether it met anything that keeps it from being shared.
   const SoNode *recording = NULL;
