@@ -8,8 +8,14 @@
 #include <wtivhost/SceneReader.h>
 #include <wtivhost/SceneWriter.h>
 
+#include <Inventor/SoDB.h>
+#include <Inventor/engines/SoEngine.h>
+#include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/sensors/SoNodeSensor.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <wtivnodes/KdMultiButton.h>
@@ -166,6 +172,55 @@ TEST_F(Host, ReadErrorsNameTypesAsTheFileSpellsThem)
       EXPECT_FALSE(has(said, part)) << part << " in\n" << said;
     if (read.root)
       read.root->unref();
+  }
+}
+
+// A node a file brings in only as the source of a connection (`= Sphere { ... }.radius`, and
+// one feeding an engine there) keeps feeding it while the scene lives and is freed with the
+// scene. Coin's reader leaves such a node to nobody: it was never freed.
+TEST_F(Host, NodesReadOnlyAsConnectionSourcesLiveAsLongAsWhatTheyFeed)
+{
+  const struct {
+    const char *name;
+    const char *text;
+    float fed; // the Cube's width once the source's radius is 5
+  } rows[] = {
+      {"field",
+       "#Inventor V2.1 ascii\nSeparator { Cube { width 1 = Sphere { radius 2 }.radius } }\n", 5},
+      {"through an engine",
+       "#Inventor V2.1 ascii\nSeparator { Cube { width 1 = Calculator { a 0 = Sphere { radius 2 "
+       "}.radius expression \"oa = a * 2\" }.oa } }\n",
+       10},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    wtivhost::ReadOptions asRead;
+    asRead.layOut = false;
+    wtivhost::ReadResult read = wtivhost::readSceneText(row.text, "scene.iv", asRead);
+    ASSERT_TRUE(read.ok()) << read.error;
+    SoCube *cube = static_cast<SoCube *>(read.root->getChild(0));
+    ASSERT_TRUE(cube->isOfType(SoCube::getClassTypeId()));
+    SoSFFloat *source = nullptr;
+    SoEngineOutput *engine = nullptr;
+    SoField *master = nullptr;
+    if (cube->width.getConnectedField(master)) {
+      source = static_cast<SoSFFloat *>(master);
+    } else {
+      ASSERT_TRUE(cube->width.getConnectedEngine(engine));
+      SoField *a = engine->getContainer()->getField("a");
+      ASSERT_TRUE(a && a->getConnectedField(master));
+      source = static_cast<SoSFFloat *>(master);
+    }
+    SoNode *sphere = static_cast<SoNode *>(source->getContainer());
+    bool freed = false;
+    SoNodeSensor watch;
+    watch.setDeleteCallback([](void *data, SoSensor *) { *static_cast<bool *>(data) = true; },
+                            &freed);
+    watch.attach(sphere);
+    source->setValue(5);
+    EXPECT_FLOAT_EQ(cube->width.getValue(), row.fed);
+    read.root->unref();
+    EXPECT_TRUE(freed) << "the source node outlived the scene";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <wtivhost/SceneReader.h>
 
+#include "ConnectionSources.h"
 #include "FetchGuard.h"
 #include "GraphCheck.h"
 #include "NestingScan.h"
@@ -274,6 +275,7 @@ ReadResult readText(const std::string &text, const std::string &path, const std:
     return coinFailed(errors, "cannot read " + shown);
 
   root->ref();
+  holdConnectionSources(root);
   std::vector<std::string> warnings = warningsOf(errors);
   const std::string refusal = checkGraph(root, warnings);
   if (!refusal.empty()) {
