@@ -30,6 +30,8 @@
 #include <vector>
 
 #include <vrml/VrmlHeldNodes.h>
+#include <wtivhost/Init.h>
+#include <wtivhost/SceneReader.h>
 #include <wtivnodes/KdMultiButton.h>
 
 #include "FieldCompare.h"
@@ -735,6 +737,7 @@ class Connections : public ::testing::TestWithParam<ConnectionCase> {};
 TEST_P(Connections, KeptOrNamedInEveryFormat)
 {
   const ConnectionCase &c = GetParam();
+  wtivhost::init();
   TempDir tmp;
   const std::string in = tmp.write(c.scene.rfind("#VRML", 0) == 0 ? "in.wrl" : "in.iv", c.scene);
   for (const char *format : {"--inventor", "--vrml"}) {
@@ -748,9 +751,13 @@ TEST_P(Connections, KeptOrNamedInEveryFormat)
       EXPECT_NE(r.err.find(std::string("route left out: ") + c.lost), std::string::npos) << r.err;
     else
       EXPECT_EQ(r.err.find("route left out"), std::string::npos) << r.err;
-    std::string readErrors;
-    SoSeparator *back = readScene(file, &readErrors);
-    ASSERT_NE(back, nullptr) << readErrors << file;
+    // Read back by the host library, which holds the nodes a file brings in only as the
+    // source of a connection (plain Coin's reader leaves them to nobody).
+    wtivhost::ReadOptions asRead;
+    asRead.layOut = false;
+    wtivhost::ReadResult read = wtivhost::readSceneText(file, vrml ? "out.wrl" : "out.iv", asRead);
+    ASSERT_TRUE(read.ok()) << read.error << file;
+    SoSeparator *back = read.root;
     std::vector<std::string> feeds = c.engineFeeds;
     std::sort(feeds.begin(), feeds.end());
     EXPECT_EQ(engineFeeds(back), feeds) << file;

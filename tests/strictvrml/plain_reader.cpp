@@ -29,6 +29,16 @@
 #include <cstdlib>
 #include <set>
 
+// Plain Coin's reader makes the node of `width = Sphere { radius 2 }.radius` with nothing
+// holding it (a connection does not reference its source), so a plain reader of such a file
+// leaks that node. This program stands for such a reader: in the sanitizer build what Coin
+// leaks here is Coin's (the unwinder stops inside Coin, so only the library can be named).
+// The library's own reader, which holds those nodes, stays checked.
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libCoin.so\n";
+}
+
 namespace {
 std::set<SoNode *> seen;
 
