@@ -277,9 +277,11 @@ const char *const kSteeredWords[] = {
     // VRML 2.0 file, SoOutput::removeDEFNode), and PROTO interfaces leak their fields.
     "PROTO",
     "EXTERNPROTO",
-    // A node's declaration of its own fields: for a field a built-in node does not have,
-    // Coin's reader reads through a NULL pointer ("Cube { fields [ SFFloat h ] }",
-    // SoFieldData::read).
+    // A node's declaration of its own fields: Coin's reader adds a field the node's class
+    // does not have to the list the class shares, and the next node of the class reads
+    // through a wild pointer ("Cube { fields [ SFFloat h ] } Cube { }", SoFieldData::read).
+    // The host library's reader refuses such a declaration: the read and guards harnesses
+    // let the word through.
     "fields",
     // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
     "Array",
@@ -1333,11 +1335,23 @@ bool topLevelEngine(const std::string &raw)
   return false;
 }
 
-// The words the guards harness lets through: the includes the host library's reader reads
-// through its own guards (Inline, EXTERNPROTO, File), and the field that names a VRML
-// include. The other file readers (textures, scripts, sounds) stay steered around.
-bool readThroughGuards(const std::string &word)
+// Who reads an input: Coin's own reader, the host library's (which refuses a field
+// declaration Coin would add to a class's field list, whatever the format), or the host
+// library's with the files a scene includes.
+enum class ReadBy { Coin, Host, HostWithIncludes };
+
+// The words a host read lets through: a node's own field declarations, which the host
+// library's reader checks; with includes, also the includes it reads through its own guards
+// (Inline, EXTERNPROTO, File) and the field that names a VRML include. The other file
+// readers (textures, scripts, sounds) stay steered around.
+bool hostReads(const std::string &word, ReadBy by)
 {
+  if (by == ReadBy::Coin)
+    return false;
+  if (word == "fields")
+    return true;
+  if (by != ReadBy::HostWithIncludes)
+    return false;
   for (const char *include : {"File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline",
                               "EXTERNPROTO", "url"}) {
     if (word == include)
@@ -1346,10 +1360,25 @@ bool readThroughGuards(const std::string &word)
   return false;
 }
 
-std::string steerReasonFor(const std::string &raw, bool includes)
+// A binary Inventor file: its nodes' field descriptions are read as declarations, no word
+// of the text shows them.
+bool binaryFile(const std::string &raw)
+{
+  if (raw.compare(0, 9, "#Inventor") != 0)
+    return false;
+  const std::string line = raw.substr(0, raw.find('\n'));
+  return line.find("binary") != std::string::npos;
+}
+
+std::string steerReasonFor(const std::string &raw, ReadBy by)
 {
   if (topLevelEngine(raw))
     return "an engine at the top level";
+  // Coin's reader adds a field a node declares to the field list the node's whole class
+  // shares ("KdInfo { fields [ SFNode extra ] } KdInfo { }": the second node's field stands
+  // at a wild address); in a binary file any node may declare fields.
+  if (by == ReadBy::Coin && binaryFile(raw))
+    return "a binary file";
   // Whole identifiers, wherever they stand, strings and comments included.
   size_t i = 0;
   while (i < raw.size()) {
@@ -1362,7 +1391,7 @@ std::string steerReasonFor(const std::string &raw, bool includes)
       j++;
     const std::string word = raw.substr(i, j - i);
     for (const char *steered : kSteeredWords) {
-      if (word == steered && !(includes && readThroughGuards(word)))
+      if (word == steered && !hostReads(word, by))
         return "uses " + word;
     }
     i = j;
@@ -1372,7 +1401,7 @@ std::string steerReasonFor(const std::string &raw, bool includes)
 
 std::string steerReason(const std::string &raw)
 {
-  return steerReasonFor(raw, false);
+  return steerReasonFor(raw, ReadBy::Coin);
 }
 
 bool rendererAvailable()
@@ -1699,7 +1728,9 @@ void runGuards(const std::string &text, SceneStats &stats)
   // node's own field declarations among them) is as fatal in a file an Inline names. Such a
   // file is written empty, so the main file's reference to it still goes through the guards.
   for (size_t i = 1; i < files.size(); i++)
-    writeFile(guardsFile(i), steerReasonFor(files[i], true).empty() ? files[i] : std::string());
+    writeFile(guardsFile(i), steerReasonFor(files[i], ReadBy::HostWithIncludes).empty()
+                                 ? files[i]
+                                 : std::string());
   runChecked(files[0], stats, readGuardedFile, [](SoSeparator *, const SceneMap &) {});
   for (size_t i = 0; i < files.size(); i++)
     unlink(guardsFile(i).c_str());
@@ -1762,7 +1793,10 @@ SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
 {
   SceneStats stats;
   const std::string text(reinterpret_cast<const char *>(data), size);
-  if (!steerReasonFor(text, surface == Surface::Guards).empty())
+  const ReadBy by = surface == Surface::Guards ? ReadBy::HostWithIncludes
+                    : surface == Surface::Read ? ReadBy::Host
+                                               : ReadBy::Coin;
+  if (!steerReasonFor(text, by).empty())
     return stats;
   switch (surface) {
   case Surface::Read:

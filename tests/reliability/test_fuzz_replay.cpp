@@ -147,6 +147,9 @@ TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
       {"Inline { url \"x.wrl\" }", true},
       {"Array { numElements1 100000 Cube { } }", true},
       {"Cube { fields [ SFFloat h ] }", true},
+      // Any node of a binary file may declare fields: Coin's own reader does not read one.
+      {"#Inventor V2.1 binary\nSeparator", true},
+      {"#Inventor V2.1 ascii\n# binary\nCube { }", false},
       {"Transform { translation 0 0 0 = Calculator { } . oA }", false},
       {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
       {"PROTO A [ ] { PROTO B [ ] { PROTO C [ ] { Group { } } C { } } B { } } A { }", true},
