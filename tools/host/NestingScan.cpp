@@ -5,6 +5,7 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/fields/SoField.h>
 #include <Inventor/fields/SoFieldData.h>
+#include <Inventor/lists/SoTypeList.h>
 #include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoNode.h>
 
@@ -104,6 +105,34 @@ const ClassFields &fieldsOf(SoType type)
   return fields;
 }
 
+// The node or field type registered under `name` (with or without Coin's "So"), as
+// SoType::fromName finds it, but without its loading of a library named after a name it
+// does not know: the reader asks this of every identifier it reads.
+SoType registeredType(const std::string &name)
+{
+  static std::mutex lock;
+  static std::unordered_map<std::string, SoType> types;
+  static int known = 0;
+  std::lock_guard<std::mutex> hold(lock);
+  if (known != SoType::getNumTypes()) {
+    known = SoType::getNumTypes();
+    types.clear();
+    for (SoType base : {SoNode::getClassTypeId(), SoField::getClassTypeId()}) {
+      SoTypeList list;
+      SoType::getAllDerivedFrom(base, list);
+      for (int i = 0; i < list.getLength(); ++i) {
+        const std::string registered = list[i].getName().getString();
+        types.emplace(registered, list[i]);
+        types.emplace("So" + registered, list[i]);
+        if (registered.compare(0, 2, "So") == 0)
+          types.emplace(registered.substr(2), list[i]);
+      }
+    }
+  }
+  auto at = types.find(name);
+  return at == types.end() ? SoType::badType() : at->second;
+}
+
 bool oneOf(const SbName &n, std::initializer_list<const char *> words)
 {
   for (const char *w : words) {
@@ -148,13 +177,14 @@ bool SceneInput::declares(const SbName &n)
     afterDeclared = true;
     if (!owner)
       return true;
+    // The type Coin makes for the name: in a VRML 2.0 file VRML<name> first, then a PROTO.
     SoType type = SoType::badType();
     if (isFileVRML2())
-      type = SoType::fromName(SbName((SbString("VRML") + owner.getString()).getString()));
+      type = registeredType(std::string("VRML") + owner.getString());
     if (findProto(owner) || SoProto::findProto(owner))
       return true;
     if (type == SoType::badType())
-      type = SoType::fromName(owner);
+      type = registeredType(owner.getString());
     if (type == SoType::badType() || !type.isDerivedFrom(SoNode::getClassTypeId()) ||
         !type.canCreateInstance())
       return true; // an unknown node, with fields of its own; or Coin refuses the node
@@ -169,7 +199,7 @@ bool SceneInput::declares(const SbName &n)
                       n.getString());
     return false;
   }
-  const SoType type = SoType::fromName(n);
+  const SoType type = registeredType(n.getString());
   if (type != SoType::badType() && type.isDerivedFrom(SoField::getClassTypeId())) {
     // A field type: a declaration's name follows. The first of a list names its node.
     if (!afterDeclared)
