@@ -1335,6 +1335,14 @@ bool topLevelEngine(const std::string &raw)
   return false;
 }
 
+// kSteeredWords as a set: every identifier of every input is looked up.
+const std::unordered_set<std::string> &steeredWords()
+{
+  static const std::unordered_set<std::string> words(std::begin(kSteeredWords),
+                                                     std::end(kSteeredWords));
+  return words;
+}
+
 // Who reads an input: Coin's own reader, the host library's (which refuses a field
 // declaration Coin would add to a class's field list, whatever the format), or the host
 // library's with the files a scene includes.
@@ -1390,10 +1398,8 @@ std::string steerReasonFor(const std::string &raw, ReadBy by)
     while (j < raw.size() && isIdentChar(raw[j]))
       j++;
     const std::string word = raw.substr(i, j - i);
-    for (const char *steered : kSteeredWords) {
-      if (word == steered && !hostReads(word, by))
-        return "uses " + word;
-    }
+    if (steeredWords().count(word) && !hostReads(word, by))
+      return "uses " + word;
     i = j;
   }
   return std::string();
