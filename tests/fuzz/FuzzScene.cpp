@@ -1519,6 +1519,31 @@ std::vector<SoNode *> writtenNodes(SoNode *root)
   return order;
 }
 
+// A field's value as SoField::get() writes it, through one output kept for the process:
+// get() makes and tears down an output (and its reference counter) for every value, which
+// was most of the write harness's time. The header is written once; each value is then
+// written from the start of the buffer.
+std::string valueText(const SoField *field)
+{
+  // SoField::writeValue is protected; a class derived from SoField may name it.
+  struct Writer : SoField {
+    static void (SoField::*method())(SoOutput *) const { return &Writer::writeValue; }
+  };
+  static SoOutput *out = [] {
+    SoOutput *o = new SoOutput;
+    o->setBuffer(std::malloc(4096), 4096, std::realloc);
+    o->write(""); // the header
+    return o;
+  }();
+  out->resetBuffer();
+  out->setStage(SoOutput::WRITE);
+  (field->*Writer::method())(out);
+  void *buffer = NULL;
+  size_t size = 0;
+  out->getBuffer(buffer, size);
+  return std::string(static_cast<const char *>(buffer), size);
+}
+
 // `names`: each node's name ("" for none), in that order. Given from the scene as read, a
 // written scene's names count only where the read one had one (a writer names a node it
 // writes twice or that ends a route), and a name that begins with the name read stands for
@@ -1568,9 +1593,7 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
       if (ownNode(node) && !laidOut && !field->isConnected() &&
           !field->isOfType(SoSFNode::getClassTypeId()) &&
           !field->isOfType(SoMFNode::getClassTypeId())) {
-        SbString value;
-        field->get(value);
-        line += std::string(" ") + name.getString() + "=" + value.getString();
+        line += std::string(" ") + name.getString() + "=" + valueText(field);
       }
       if (styles.count(node))
         continue;
