@@ -15,6 +15,7 @@
 #include <wtivnodes/KdMultiButton.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,35 @@ class Host : public ::testing::Test {
 protected:
   void SetUp() override { wtivhost::init(); }
 };
+
+// A text the read takes or refuses: `refusal` is part of the error (empty: the read succeeds).
+struct RefusalRow {
+  const char *name;
+  std::string text;
+  std::string refusal;
+};
+
+// Reads each row's text as `file`, then runs `after` (a check that the read left nothing
+// behind).
+void expectRefusals(
+    const std::vector<RefusalRow> &rows, const char *file,
+    const std::function<void()> &after = [] {})
+{
+  for (const RefusalRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wtivhost::ReadResult read = wtivhost::readSceneText(row.text, file);
+    if (row.refusal.empty()) {
+      EXPECT_TRUE(read.ok()) << read.error;
+      if (read.root)
+        read.root->unref();
+    } else {
+      EXPECT_EQ(read.status, wtivhost::ReadStatus::Refused) << read.error;
+      EXPECT_EQ(read.root, nullptr);
+      EXPECT_TRUE(has(read.error, row.refusal)) << read.error;
+    }
+    after();
+  }
+}
 
 } // namespace
 
@@ -110,15 +140,10 @@ TEST_F(Host, ReadGivesWarningsOnSuccessAndAnErrorOnFailure)
 // writes our nodes), and of nodes with field lists of their own, read as ever.
 TEST_F(Host, ReadRefusesAFieldDeclarationItsClassDoesNotHave)
 {
-  struct Row {
-    const char *name;
-    std::string text;
-    std::string refusal; // empty: the read succeeds
-  };
   const std::string binary =
       slurp(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/declared-field-binary.iv");
   ASSERT_FALSE(binary.empty());
-  const std::vector<Row> rows = {
+  const std::vector<RefusalRow> rows = {
       {"our node",
        kIv + "Separator { KdInfo { fields [ SFNode extra ] extra Cube { } }\nKdInfo { } }",
        "d.iv: line 2: KdInfo declares a field 'extra' that KdInfo does not have"},
@@ -140,20 +165,10 @@ TEST_F(Host, ReadRefusesAFieldDeclarationItsClassDoesNotHave)
   cube->ref();
   const int infoFields = info->getFieldData()->getNumFields();
   const int cubeFields = cube->getFieldData()->getNumFields();
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    const wtivhost::ReadResult read = wtivhost::readSceneText(row.text, "d.iv");
-    if (row.refusal.empty()) {
-      ASSERT_TRUE(read.ok()) << read.error;
-      read.root->unref();
-    } else {
-      EXPECT_EQ(read.status, wtivhost::ReadStatus::Refused) << read.error;
-      EXPECT_EQ(read.root, nullptr);
-      EXPECT_TRUE(has(read.error, row.refusal)) << read.error;
-    }
+  expectRefusals(rows, "d.iv", [&] {
     EXPECT_EQ(info->getFieldData()->getNumFields(), infoFields);
     EXPECT_EQ(cube->getFieldData()->getNumFields(), cubeFields);
-  }
+  });
   info->unref();
   cube->unref();
 }
@@ -163,12 +178,7 @@ TEST_F(Host, ReadRefusesAFieldDeclarationItsClassDoesNotHave)
 // inside it, is refused where it does, naming the PROTO; PROTOs that use others read.
 TEST_F(Host, ReadRefusesAProtoThatUsesItself)
 {
-  struct Row {
-    const char *name;
-    std::string text;
-    std::string refusal; // empty: the read succeeds
-  };
-  const std::vector<Row> rows = {
+  const std::vector<RefusalRow> rows = {
       {"itself",
        slurp(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/proto-uses-itself.wrl"),
        "p.wrl: line 3: PROTO Box (line 3) is used inside its own definition"},
@@ -182,18 +192,7 @@ TEST_F(Host, ReadRefusesAProtoThatUsesItself)
               "{ }",
        ""},
   };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    const wtivhost::ReadResult read = wtivhost::readSceneText(row.text, "p.wrl");
-    if (row.refusal.empty()) {
-      ASSERT_TRUE(read.ok()) << read.error;
-      read.root->unref();
-    } else {
-      EXPECT_EQ(read.status, wtivhost::ReadStatus::Refused) << read.error;
-      EXPECT_EQ(read.root, nullptr);
-      EXPECT_TRUE(has(read.error, row.refusal)) << read.error;
-    }
-  }
+  expectRefusals(rows, "p.wrl");
 }
 
 TEST_F(Host, ReadOfAFileThatIsNotThereIsRefused)
