@@ -1544,6 +1544,26 @@ std::string valueText(const SoField *field)
   return std::string(static_cast<const char *>(buffer), size);
 }
 
+// The name the writers give a node named `read`, before they make it unique (ScenePlan's
+// rule): every character either reader ends a name at, white space and control characters
+// become '_'; a name that starts with a digit or '-' gets a '_' first, a reserved word one
+// last ("DEF Opti,ons" is written "DEF Opti_ons").
+std::string legalName(const std::string &read)
+{
+  std::string name;
+  for (unsigned char c : read)
+    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,.[\\]{}", c)) ? '_' : char(c);
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-')
+    name.insert(name.begin(), '_');
+  for (const char *word : {"DEF", "USE", "ROUTE", "TO", "IS", "PROTO", "EXTERNPROTO", "NULL",
+                           "TRUE", "FALSE", "eventIn", "eventOut", "field", "exposedField",
+                           "inputOnly", "outputOnly", "initializeOnly", "inputOutput"}) {
+    if (name == word)
+      return name + "_";
+  }
+  return name;
+}
+
 // `names`: each node's name ("" for none), in that order. Given from the scene as read, a
 // written scene's names count only where the read one had one (a writer names a node it
 // writes twice or that ends a route), and a name that begins with the name read stands for
@@ -1577,8 +1597,12 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
     if (!given)
       names.push_back(name);
     const std::string read = i < names.size() ? names[i] : std::string();
-    if (!read.empty())
-      line += " DEF " + (name.compare(0, read.size(), read) == 0 ? read : name);
+    if (!read.empty()) {
+      const std::string legal = legalName(read);
+      const bool standsFor =
+          name.compare(0, read.size(), read) == 0 || name.compare(0, legal.size(), legal) == 0;
+      line += " DEF " + (standsFor ? read : name);
+    }
     SoFieldList fields;
     node->getFields(fields);
     for (int f = 0; f < fields.getLength(); f++) {
