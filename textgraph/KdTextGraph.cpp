@@ -456,8 +456,9 @@ namespace {
 // its frame through the read of every node below, a level of nesting each.
 __attribute__((noinline)) SbBool readsVrml(SoInput *in)
 {
-  const SbString header = in->getHeader();
-  return std::strncmp(header.getString(), "#VRML", 5) == 0;
+  // As Coin tells the file it reads: a first line that only begins like a VRML header
+  // ("#VRMLntor V2.1 ascii" in memory) is no header, and the file reads as Inventor.
+  return in->isFileVRML2() || in->isFileVRML1();
 }
 } // namespace
 

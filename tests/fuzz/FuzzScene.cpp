@@ -278,9 +278,11 @@ const char *const kSteeredWords[] = {
     // VRML 2.0 file, SoOutput::removeDEFNode), and PROTO interfaces leak their fields.
     "PROTO",
     "EXTERNPROTO",
-    // A node's declaration of its own fields: for a field a built-in node does not have,
-    // Coin's reader reads through a NULL pointer ("Cube { fields [ SFFloat h ] }",
-    // SoFieldData::read).
+    // A node's declaration of its own fields: Coin's reader adds a field the node's class
+    // does not have to the list the class shares, and the next node of the class reads
+    // through a wild pointer ("Cube { fields [ SFFloat h ] } Cube { }", SoFieldData::read).
+    // The host library's reader refuses such a declaration: the read and guards harnesses
+    // let the word through.
     "fields",
     // numElements1/2/3 multiply: a few bytes ask for billions of traversals.
     "Array",
@@ -1334,11 +1336,31 @@ bool topLevelEngine(const std::string &raw)
   return false;
 }
 
-// The words the guards harness lets through: the includes the host library's reader reads
-// through its own guards (Inline, EXTERNPROTO, File), and the field that names a VRML
-// include. The other file readers (textures, scripts, sounds) stay steered around.
-bool readThroughGuards(const std::string &word)
+// kSteeredWords as a set: every identifier of every input is looked up.
+const std::unordered_set<std::string> &steeredWords()
 {
+  static const std::unordered_set<std::string> words(std::begin(kSteeredWords),
+                                                     std::end(kSteeredWords));
+  return words;
+}
+
+// Who reads an input: Coin's own reader, the host library's (which refuses a field
+// declaration Coin would add to a class's field list, whatever the format), or the host
+// library's with the files a scene includes.
+enum class ReadBy { Coin, Host, HostWithIncludes };
+
+// The words a host read lets through: a node's own field declarations, which the host
+// library's reader checks; with includes, also the includes it reads through its own guards
+// (Inline, EXTERNPROTO, File) and the field that names a VRML include. The other file
+// readers (textures, scripts, sounds) stay steered around.
+bool hostReads(const std::string &word, ReadBy by)
+{
+  if (by == ReadBy::Coin)
+    return false;
+  if (word == "fields")
+    return true;
+  if (by != ReadBy::HostWithIncludes)
+    return false;
   for (const char *include : {"File", "SoFile", "Inline", "WWWInline", "SoWWWInline", "VRMLInline",
                               "EXTERNPROTO", "url"}) {
     if (word == include)
@@ -1347,10 +1369,25 @@ bool readThroughGuards(const std::string &word)
   return false;
 }
 
-std::string steerReasonFor(const std::string &raw, bool includes)
+// A binary Inventor file: its nodes' field descriptions are read as declarations, no word
+// of the text shows them.
+bool binaryFile(const std::string &raw)
+{
+  if (raw.compare(0, 9, "#Inventor") != 0)
+    return false;
+  const std::string line = raw.substr(0, raw.find('\n'));
+  return line.find("binary") != std::string::npos;
+}
+
+std::string steerReasonFor(const std::string &raw, ReadBy by)
 {
   if (topLevelEngine(raw))
     return "an engine at the top level";
+  // Coin's reader adds a field a node declares to the field list the node's whole class
+  // shares ("KdInfo { fields [ SFNode extra ] } KdInfo { }": the second node's field stands
+  // at a wild address); in a binary file any node may declare fields.
+  if (by == ReadBy::Coin && binaryFile(raw))
+    return "a binary file";
   // Whole identifiers, wherever they stand, strings and comments included.
   size_t i = 0;
   while (i < raw.size()) {
@@ -1362,10 +1399,8 @@ std::string steerReasonFor(const std::string &raw, bool includes)
     while (j < raw.size() && isIdentChar(raw[j]))
       j++;
     const std::string word = raw.substr(i, j - i);
-    for (const char *steered : kSteeredWords) {
-      if (word == steered && !(includes && readThroughGuards(word)))
-        return "uses " + word;
-    }
+    if (steeredWords().count(word) && !hostReads(word, by))
+      return "uses " + word;
     i = j;
   }
   return std::string();
@@ -1373,7 +1408,7 @@ std::string steerReasonFor(const std::string &raw, bool includes)
 
 std::string steerReason(const std::string &raw)
 {
-  return steerReasonFor(raw, false);
+  return steerReasonFor(raw, ReadBy::Coin);
 }
 
 bool rendererAvailable()
@@ -1485,6 +1520,51 @@ std::vector<SoNode *> writtenNodes(SoNode *root)
   return order;
 }
 
+// A field's value as SoField::get() writes it, through one output kept for the process:
+// get() makes and tears down an output (and its reference counter) for every value, which
+// was most of the write harness's time. The header is written once; each value is then
+// written from the start of the buffer.
+std::string valueText(const SoField *field)
+{
+  // SoField::writeValue is protected; a class derived from SoField may name it.
+  struct Writer : SoField {
+    static void (SoField::*method())(SoOutput *) const { return &Writer::writeValue; }
+  };
+  static SoOutput *out = [] {
+    SoOutput *o = new SoOutput;
+    o->setBuffer(std::malloc(4096), 4096, std::realloc);
+    o->write(""); // the header
+    return o;
+  }();
+  out->resetBuffer();
+  out->setStage(SoOutput::WRITE);
+  (field->*Writer::method())(out);
+  void *buffer = NULL;
+  size_t size = 0;
+  out->getBuffer(buffer, size);
+  return std::string(static_cast<const char *>(buffer), size);
+}
+
+// The name the writers give a node named `read`, before they make it unique (ScenePlan's
+// rule): every character either reader ends a name at, white space and control characters
+// become '_'; a name that starts with a digit or '-' gets a '_' first, a reserved word one
+// last ("DEF Opti,ons" is written "DEF Opti_ons").
+std::string legalName(const std::string &read)
+{
+  std::string name;
+  for (unsigned char c : read)
+    name += (c <= ' ' || c == 127 || std::strchr("\"#'+,.[\\]{}", c)) ? '_' : char(c);
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-')
+    name.insert(name.begin(), '_');
+  for (const char *word : {"DEF", "USE", "ROUTE", "TO", "IS", "PROTO", "EXTERNPROTO", "NULL",
+                           "TRUE", "FALSE", "eventIn", "eventOut", "field", "exposedField",
+                           "inputOnly", "outputOnly", "initializeOnly", "inputOutput"}) {
+    if (name == word)
+      return name + "_";
+  }
+  return name;
+}
+
 // `names`: each node's name ("" for none), in that order. Given from the scene as read, a
 // written scene's names count only where the read one had one (a writer names a node it
 // writes twice or that ends a route), and a name that begins with the name read stands for
@@ -1509,8 +1589,12 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
     if (!given)
       names.push_back(name);
     const std::string read = i < names.size() ? names[i] : std::string();
-    if (!read.empty())
-      line += " DEF " + (name.compare(0, read.size(), read) == 0 ? read : name);
+    if (!read.empty()) {
+      const std::string legal = legalName(read);
+      const bool standsFor =
+          name.compare(0, read.size(), read) == 0 || name.compare(0, legal.size(), legal) == 0;
+      line += " DEF " + (standsFor ? read : name);
+    }
     SoFieldList fields;
     node->getFields(fields);
     for (int f = 0; f < fields.getLength(); f++) {
@@ -1525,9 +1609,7 @@ std::vector<std::string> signatureOf(SoNode *root, std::vector<std::string> &nam
       if (ownNode(node) && !laidOut && !field->isConnected() &&
           !field->isOfType(SoSFNode::getClassTypeId()) &&
           !field->isOfType(SoMFNode::getClassTypeId())) {
-        SbString value;
-        field->get(value);
-        line += std::string(" ") + name.getString() + "=" + value.getString();
+        line += std::string(" ") + name.getString() + "=" + valueText(field);
       }
       SoFieldList masters;
       field->getConnections(masters);
@@ -1702,7 +1784,9 @@ void runGuards(const std::string &text, SceneStats &stats)
   // node's own field declarations among them) is as fatal in a file an Inline names. Such a
   // file is written empty, so the main file's reference to it still goes through the guards.
   for (size_t i = 1; i < files.size(); i++)
-    writeFile(guardsFile(i), steerReasonFor(files[i], true).empty() ? files[i] : std::string());
+    writeFile(guardsFile(i), steerReasonFor(files[i], ReadBy::HostWithIncludes).empty()
+                                 ? files[i]
+                                 : std::string());
   runChecked(files[0], stats, readGuardedFile, [](SoSeparator *, const SceneMap &) {});
   for (size_t i = 0; i < files.size(); i++)
     unlink(guardsFile(i).c_str());
@@ -1765,7 +1849,10 @@ SceneStats runSurface(Surface surface, const uint8_t *data, size_t size)
 {
   SceneStats stats;
   const std::string text(reinterpret_cast<const char *>(data), size);
-  if (!steerReasonFor(text, surface == Surface::Guards).empty())
+  const ReadBy by = surface == Surface::Guards ? ReadBy::HostWithIncludes
+                    : surface == Surface::Read ? ReadBy::Host
+                                               : ReadBy::Coin;
+  if (!steerReasonFor(text, by).empty())
     return stats;
   switch (surface) {
   case Surface::Read:

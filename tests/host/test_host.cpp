@@ -11,6 +11,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/engines/SoEngine.h>
 #include <Inventor/engines/SoEngineOutput.h>
+#include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoCube.h>
@@ -21,6 +22,7 @@
 #include <wtivnodes/KdMultiButton.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,35 @@ class Host : public ::testing::Test {
 protected:
   void SetUp() override { wtivhost::init(); }
 };
+
+// A text the read takes or refuses: `refusal` is part of the error (empty: the read succeeds).
+struct RefusalRow {
+  const char *name;
+  std::string text;
+  std::string refusal;
+};
+
+// Reads each row's text as `file`, then runs `after` (a check that the read left nothing
+// behind).
+void expectRefusals(
+    const std::vector<RefusalRow> &rows, const char *file,
+    const std::function<void()> &after = [] {})
+{
+  for (const RefusalRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wtivhost::ReadResult read = wtivhost::readSceneText(row.text, file);
+    if (row.refusal.empty()) {
+      EXPECT_TRUE(read.ok()) << read.error;
+      if (read.root)
+        read.root->unref();
+    } else {
+      EXPECT_EQ(read.status, wtivhost::ReadStatus::Refused) << read.error;
+      EXPECT_EQ(read.root, nullptr);
+      EXPECT_TRUE(has(read.error, row.refusal)) << read.error;
+    }
+    after();
+  }
+}
 
 } // namespace
 
@@ -222,6 +253,72 @@ TEST_F(Host, NodesReadOnlyAsConnectionSourcesLiveAsLongAsWhatTheyFeed)
     read.root->unref();
     EXPECT_TRUE(freed) << "the source node outlived the scene";
   }
+}
+
+// Coin's reader adds a field a node declares to the field list the node's class shares
+// with all its nodes, at the offset of the declaring node's own new field: every other node
+// of the class then has a field at a wild address. The read refuses such a declaration
+// before Coin adds it (in a text file and in a binary one), names the node and the line,
+// and leaves the classes as they were; declarations of the fields a class has (as Coin
+// writes our nodes), and of nodes with field lists of their own, read as ever.
+TEST_F(Host, ReadRefusesAFieldDeclarationItsClassDoesNotHave)
+{
+  const std::string binary =
+      slurp(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/declared-field-binary.iv");
+  ASSERT_FALSE(binary.empty());
+  const std::vector<RefusalRow> rows = {
+      {"our node",
+       kIv + "Separator { KdInfo { fields [ SFNode extra ] extra Cube { } }\nKdInfo { } }",
+       "d.iv: line 2: KdInfo declares a field 'extra' that KdInfo does not have"},
+      {"among fields it has",
+       kIv + "KdInfo {\n fields [ SFString string, exposedField SFFloat size ] }",
+       "d.iv: line 3: KdInfo declares a field 'size'"},
+      {"Coin's node", kIv + "Separator { Cube { fields [ SFFloat h ] } Cube { } }",
+       "Cube declares a field 'h' that Cube does not have"},
+      {"binary", binary, "d.iv: KdInfo declares a field 'extra'"},
+      {"fields it has", kIv + "KdInfo { fields [ SFString string ] string \"x\" } KdInfo { }", ""},
+      {"unknown node", kIv + "Foo { fields [ SFNode h ] h Cube { } } Foo { fields [ SFInt32 x ] }",
+       ""},
+      {"PROTO named as a node", kWrl + "PROTO Box [ field SFFloat extra 1 ] { Group { } } Box { }",
+       ""},
+  };
+  SoNode *info = static_cast<SoNode *>(SoType::fromName("KdInfo").createInstance());
+  SoNode *cube = static_cast<SoNode *>(SoType::fromName("Cube").createInstance());
+  info->ref();
+  cube->ref();
+  const int infoFields = info->getFieldData()->getNumFields();
+  const int cubeFields = cube->getFieldData()->getNumFields();
+  expectRefusals(rows, "d.iv", [&] {
+    EXPECT_EQ(info->getFieldData()->getNumFields(), infoFields);
+    EXPECT_EQ(cube->getFieldData()->getNumFields(), cubeFields);
+  });
+  info->unref();
+  cube->unref();
+}
+
+// Coin instantiates a PROTO by copying its body, and a node of the PROTO's own type there
+// in turn, without end: a definition that uses its PROTO, at any depth of PROTOs defined
+// inside it, is refused where it does, naming the PROTO; PROTOs that use others read.
+TEST_F(Host, ReadRefusesAProtoThatUsesItself)
+{
+  const std::vector<RefusalRow> rows = {
+      {"itself",
+       slurp(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/proto-uses-itself.wrl"),
+       "p.wrl: line 3: PROTO Box (line 3) is used inside its own definition"},
+      {"from a PROTO inside",
+       kWrl + "PROTO A [ ] {\n Group { children [ PROTO B [ ] { A { } } B { } ] } }\nA { }",
+       "p.wrl: line 3: PROTO A (line 2) is used inside its own definition"},
+      // (A PROTO whose body holds an instance of another reads too, but Coin leaks it.)
+      {"PROTOs after one another",
+       kWrl + "PROTO A [ ] { Group { } } PROTO B [ ] { Group { children [ Shape { } ] } } B { } "
+              "A { }",
+       ""},
+      {"named as a node, using that node",
+       kWrl + "PROTO Ball [ ] { Shape { geometry Sphere { } } } Shape { geometry Sphere { } } Ball "
+              "{ }",
+       ""},
+  };
+  expectRefusals(rows, "p.wrl");
 }
 
 TEST_F(Host, ReadOfAFileThatIsNotThereIsRefused)

@@ -134,6 +134,20 @@ TEST(FuzzReplay, GuardsHarnessReadsIncludedFiles)
   EXPECT_EQ(read.scenesRead, 0);
 }
 
+// regressions/write-name-made-legal.iv: the writers write a DEF name with a character a
+// reader ends names at in a legal spelling ("Opti,ons" as "Opti_ons"); the write oracle
+// takes that spelling for the name read, and the scene and both outputs are read.
+TEST(FuzzReplay, WriteOracleTakesTheNamesTheWritersMakeLegal)
+{
+  wtivfuzz::init();
+  const std::string text =
+      contents(std::string(WTIV_SOURCE_DIR) + "/tests/fuzz/regressions/write-name-made-legal.iv");
+  ASSERT_FALSE(text.empty());
+  const wtivfuzz::SceneStats stats = wtivfuzz::runSurface(
+      wtivfuzz::Surface::Write, reinterpret_cast<const uint8_t *>(text.data()), text.size());
+  EXPECT_EQ(stats.scenesRead, 3);
+}
+
 // The constructs the harness steers around are the ones it names, as whole words.
 TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
 {
@@ -147,6 +161,9 @@ TEST(FuzzReplay, SteersAroundOnlyWhatItNames)
       {"Inline { url \"x.wrl\" }", true},
       {"Array { numElements1 100000 Cube { } }", true},
       {"Cube { fields [ SFFloat h ] }", true},
+      // Any node of a binary file may declare fields: Coin's own reader does not read one.
+      {"#Inventor V2.1 binary\nSeparator", true},
+      {"#Inventor V2.1 ascii\n# binary\nCube { }", false},
       {"Transform { translation 0 0 0 = Calculator { } . oA }", false},
       {"ProfileCoordinate2 { point [ ] } LinearProfile { } Text3 { parts ALL }", true},
       {"PROTO A [ ] { PROTO B [ ] { PROTO C [ ] { Group { } } C { } } B { } } A { }", true},

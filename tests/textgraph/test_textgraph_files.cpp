@@ -157,6 +157,10 @@ TEST(Reading, FontStyleKindByPlaceAndHeader)
       {"VRML 2.0",
        "#VRML V2.0 utf8\nDEF T KdTextGraph { fontStyle FontStyle { size 3 } }",
        {{"T", vrml}}},
+      {"a first line that only begins like a VRML header: Inventor",
+       "#VRMLntor V2.1 ascii\nSeparator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } }"
+       " DEF AFTER FontStyle { } }",
+       {{"T", vrml}, {"AFTER", inventor}}},
       {"VRML 1.0: counts as VRML, nothing re-pointed",
        "#VRML V1.0 ascii\nSeparator { DEF T KdTextGraph { fontStyle FontStyle { size 3 } } }",
        {{"T", inventor}}},

@@ -3,6 +3,11 @@
 #include <wtivhost/WorkThread.h>
 
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/fields/SoField.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/lists/SoTypeList.h>
+#include <Inventor/misc/SoProto.h>
+#include <Inventor/nodes/SoNode.h>
 
 #include <bzlib.h>
 #include <zlib.h>
@@ -11,43 +16,216 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace wtivhost {
 
+int SceneInput::line() const
+{
+  // Coin names the line where it stands in its location string.
+  SbString location;
+  getLocationString(location);
+  const int at = location.find("line ");
+  return at >= 0 ? std::atoi(location.getString() + at + 5) : 0;
+}
+
 bool SceneInput::took(char c)
 {
-  if (c == '}' && count.depth > 0)
+  if (c == '}' && count.depth > 0) {
     --count.depth;
+    // The body of the innermost PROTO being read ends with the brace that closes it.
+    if (!protos.empty() && protos.back().inBody && count.depth == protos.back().depth)
+      protos.pop_back();
+  }
   if (c != '{')
     return true;
+  if (!protos.empty() && count.depth == protos.back().depth)
+    protos.back().inBody = true;
   if (++count.depth <= count.limit)
     return true;
   count.passed = true;
   count.where = name;
-  // Coin names the line where it stands (the brace just read) in its location string.
-  SbString location;
-  getLocationString(location);
-  const int at = location.find("line ");
-  count.line = at >= 0 ? std::atoi(location.getString() + at + 5) : 0;
+  count.line = line();
   SoReadError::post(this, "nested more than %d levels deep", count.limit);
   return false;
 }
 
 SbBool SceneInput::get(char &c)
 {
-  return !count.passed && SoInput::get(c) && took(c);
+  return reading() && SoInput::get(c) && took(c);
 }
 
 SbBool SceneInput::read(char &c)
 {
-  return !count.passed && SoInput::read(c) && took(c);
+  return reading() && SoInput::read(c) && took(c);
 }
 
 SbBool SceneInput::read(char &c, SbBool skip)
 {
-  return !count.passed && SoInput::read(c, skip) && took(c);
+  return reading() && SoInput::read(c, skip) && took(c);
+}
+
+namespace {
+
+// The fields of a node class, as a node made to look at them shows them.
+struct ClassFields {
+  bool shared = false; ///< the class's nodes share one field list (Coin adds to it)
+  std::unordered_set<std::string> names;
+};
+
+// Made once a class and kept: the class's own field list, before any read could add to it
+// (a declaration that would is refused before Coin adds it).
+const ClassFields &fieldsOf(SoType type)
+{
+  static std::mutex lock;
+  static std::unordered_map<int16_t, ClassFields> known;
+  std::lock_guard<std::mutex> hold(lock);
+  auto at = known.find(type.getKey());
+  if (at != known.end())
+    return at->second;
+  ClassFields &fields = known[type.getKey()];
+  // Two nodes: a list of their own (an unknown node's, a Script's) differs between them.
+  SoNode *a = static_cast<SoNode *>(type.createInstance());
+  SoNode *b = static_cast<SoNode *>(type.createInstance());
+  if (a && b) {
+    a->ref();
+    b->ref();
+    const SoFieldData *data = a->getFieldData();
+    fields.shared = data && data == b->getFieldData();
+    for (int i = 0; data && i < data->getNumFields(); ++i)
+      fields.names.insert(data->getFieldName(i).getString());
+    a->unref();
+    b->unref();
+  }
+  return fields;
+}
+
+// The node or field type registered under `name` (with or without Coin's "So"), as
+// SoType::fromName finds it, but without its loading of a library named after a name it
+// does not know: the reader asks this of every identifier it reads.
+SoType registeredType(const std::string &name)
+{
+  static std::mutex lock;
+  static std::unordered_map<std::string, SoType> types;
+  static int known = 0;
+  std::lock_guard<std::mutex> hold(lock);
+  if (known != SoType::getNumTypes()) {
+    known = SoType::getNumTypes();
+    types.clear();
+    for (SoType base : {SoNode::getClassTypeId(), SoField::getClassTypeId()}) {
+      SoTypeList list;
+      SoType::getAllDerivedFrom(base, list);
+      for (int i = 0; i < list.getLength(); ++i) {
+        const std::string registered = list[i].getName().getString();
+        types.emplace(registered, list[i]);
+        types.emplace("So" + registered, list[i]);
+        if (registered.compare(0, 2, "So") == 0)
+          types.emplace(registered.substr(2), list[i]);
+      }
+    }
+  }
+  auto at = types.find(name);
+  return at == types.end() ? SoType::badType() : at->second;
+}
+
+bool oneOf(const SbName &n, std::initializer_list<const char *> words)
+{
+  for (const char *w : words) {
+    if (n == w)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// Coin instantiates a PROTO by copying its body, and a node of the PROTO's own type in it
+// is instantiated in turn, without end ("PROTO Box [ ] { Shape { geometry Box { } } } Box
+// { }"): the read is refused where the body names the PROTO it defines.
+bool SceneInput::usesItself(const Proto &proto)
+{
+  count.refused = name + ": line " + std::to_string(line()) + ": PROTO " + proto.name.getString() +
+                  " (line " + std::to_string(proto.line) +
+                  ") is used inside its own definition; Coin would instantiate it without end";
+  SoReadError::post(this, "PROTO %s is used inside its own definition", proto.name.getString());
+  return false;
+}
+
+SbBool SceneInput::read(SbName &n, SbBool validIdent)
+{
+  if (!reading() || !SoInput::read(n, validIdent))
+    return FALSE;
+  return !validIdent || declares(n);
+}
+
+// Coin reads a declaration as identifiers: an optional kind ("field", "exposedField",
+// "eventIn", "eventOut"), the field's type, its name; in a file, after "fields [" as the
+// first word of the node's body, in a binary file after the node's name and control word.
+// So the node that declares is named by the last identifier before the first declaration,
+// leaving out these words and the name after PROTO or EXTERNPROTO (a PROTO's interface
+// declares the fields of the PROTO's own instances).
+bool SceneInput::declares(const SbName &n)
+{
+  const bool declared = afterFieldType;
+  afterFieldType = false;
+  if (declared) {
+    afterDeclared = true;
+    if (!owner)
+      return true;
+    // The type Coin makes for the name: in a VRML 2.0 file VRML<name> first, then a PROTO.
+    SoType type = SoType::badType();
+    if (isFileVRML2())
+      type = registeredType(std::string("VRML") + owner.getString());
+    if (findProto(owner) || SoProto::findProto(owner))
+      return true;
+    if (type == SoType::badType())
+      type = registeredType(owner.getString());
+    if (type == SoType::badType() || !type.isDerivedFrom(SoNode::getClassTypeId()) ||
+        !type.canCreateInstance())
+      return true; // an unknown node, with fields of its own; or Coin refuses the node
+    const ClassFields &fields = fieldsOf(type);
+    if (!fields.shared || fields.names.count(n.getString()))
+      return true;
+    const std::string where = isBinary() ? name : name + ": line " + std::to_string(line());
+    count.refused = where + ": " + owner.getString() + " declares a field '" + n.getString() +
+                    "' that " + owner.getString() + " does not have; Coin would add it to every " +
+                    owner.getString();
+    SoReadError::post(this, "%s declares a field '%s' that it does not have", owner.getString(),
+                      n.getString());
+    return false;
+  }
+  const SoType type = registeredType(n.getString());
+  if (type != SoType::badType() && type.isDerivedFrom(SoField::getClassTypeId())) {
+    // A field type: a declaration's name follows. The first of a list names its node.
+    if (!afterDeclared)
+      owner = lastNode;
+    afterFieldType = true;
+    return true;
+  }
+  afterDeclared = false;
+  if (oneOf(n, {"field", "exposedField", "eventIn", "eventOut", "fields"}))
+    return true;
+  if (afterProto) {
+    // The PROTO's name: its interface and body follow.
+    afterProto = false;
+    lastNode = SbName();
+    if (!afterExtern)
+      protos.push_back({n, count.depth, false, line()});
+    return true;
+  }
+  for (const Proto &proto : protos) {
+    if (n == proto.name)
+      return usesItself(proto);
+  }
+  afterProto = oneOf(n, {"PROTO", "EXTERNPROTO"});
+  afterExtern = n == "EXTERNPROTO";
+  lastNode = afterProto ? SbName() : n;
+  return true;
 }
 
 void SceneInput::putBack(const char c)
@@ -72,7 +250,7 @@ void SceneInput::putBack(const char *str)
 
 SbBool SceneInput::eof() const
 {
-  return count.passed || SoInput::eof();
+  return !reading() || SoInput::eof();
 }
 
 SbBool SceneInput::isValidFile()

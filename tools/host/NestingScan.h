@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace wtivhost {
 
@@ -17,6 +18,11 @@ struct NestingCount {
   bool passed = false; ///< a brace took the count past `limit`; every read fails from then on
   std::string where;   ///< the file (as messages name it) and
   int line = 0;        ///< the line of the brace that passed the limit
+  /// Why the read was refused (empty: it was not): a node whose class shares one field list
+  /// among its nodes declared a field the class does not have, which Coin's reader would add
+  /// to that list for every node of the class; or a PROTO's definition used the PROTO, which
+  /// Coin would instantiate without end. Every read fails from then on.
+  std::string refused;
 };
 
 /*!
@@ -27,6 +33,17 @@ struct NestingCount {
   nesting Coin reads, however the text hides it from a scan of its own. A brace past the limit
   fails that read and every read after it (Coin then gives up the read), with a read error.
   Binary files hold no braces: their nesting is bounded by the stack they are read on.
+
+  It also watches the field declarations Coin reads (an extension node's `fields [ SFNode
+  extra ]`, or a binary file's field descriptions): Coin adds a declared field its node's
+  class does not have to the field list the class shares among all its nodes, where it
+  stands at the offset of the declaring node's new field, so that every other node of the
+  class then has a field at a wild address (the next read of such a node, or any walk of its
+  fields, reads through it). Such a declaration fails the read before Coin adds it, with a
+  read error and NestingCount::refused set; declarations of fields the class has (as Coin
+  writes our nodes) and those of nodes with field lists of their own (unknown nodes, Scripts,
+  PROTO instances) read as ever. A PROTO whose definition uses the PROTO itself (Coin would
+  instantiate it without end) fails the read the same way.
 */
 class SceneInput : public SoInput {
 public:
@@ -41,6 +58,7 @@ public:
   SbBool get(char &c) override;
   SbBool read(char &c) override;
   SbBool read(char &c, SbBool skip) override;
+  SbBool read(SbName &n, SbBool validIdent = FALSE) override;
   void putBack(const char c) override;
   void putBack(const char *str) override;
   SbBool eof() const override;
@@ -53,12 +71,36 @@ public:
   using SoInput::skipWhiteSpace;
 
 private:
+  /// A PROTO whose definition is being read: its name, the braces open before it, whether
+  /// its body has begun, the line of its name.
+  struct Proto {
+    SbName name;
+    int depth;
+    bool inBody;
+    int line;
+  };
   /// Counts a character taken; false when it passed the limit.
   bool took(char c);
+  /// Follows the identifiers Coin reads for the field declarations among them; false when
+  /// one declares a field the declaring node's class does not have (refused).
+  bool declares(const SbName &n);
+  /// Refuses the read: `proto`'s definition names it.
+  bool usesItself(const Proto &proto);
+  /// The line Coin's reader stands on.
+  int line() const;
+  /// The reads go on: the limit not passed, nothing refused.
+  bool reading() const { return !count.passed && count.refused.empty(); }
 
   NestingCount &count;
   const std::string name;
   const bool asFile;
+  SbName lastNode;             ///< the last identifier that may name the node being read
+  SbName owner;                ///< the node whose field declarations are being read
+  bool afterFieldType = false; ///< a field type was read: the declared name comes next
+  bool afterDeclared = false;  ///< the last identifier was a declared field's name
+  bool afterProto = false;     ///< PROTO or EXTERNPROTO was read: its name comes next
+  bool afterExtern = false;    ///< and it was EXTERNPROTO, which has no body
+  std::vector<Proto> protos;   ///< innermost last
 };
 
 /// The directory of a scene file read from memory is searched first for what it includes, as

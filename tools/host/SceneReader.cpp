@@ -264,6 +264,15 @@ ReadResult readText(const std::string &text, const std::string &path, const std:
     }
     return refused(nestedTooDeep(count));
   }
+  // A node declared a field its class does not have: Coin's reader stopped before adding it
+  // to the class's field list (NestingScan.h, SceneInput).
+  if (!count.refused.empty()) {
+    if (root) {
+      root->ref();
+      root->unref();
+    }
+    return refused(count.refused);
+  }
   // Coin stops at what it cannot read as a node and gives back what it read before: the
   // rest of the file is lost, and a scene that is not what its file says is not acted on.
   if (root && stoppedShort) {
