@@ -291,7 +291,11 @@ SbBool KdMultiButton::readInstance(SoInput *in, unsigned short flags)
   SoField *const fields[] = {&this->width, &this->height, &this->alignment};
   for (SoFieldSensor *sensor : held)
     sensor->detach();
+  // Held while its fields are read: a node field given twice (`attachTo Separator { USE B }
+  // attachTo USE G`) frees the first value, which may be the only holder of this button.
+  this->ref();
   const SbBool ok = inherited::readInstance(in, flags);
+  this->unrefNoDelete();
   for (int i = 0; i < 3; i++)
     held[i]->attach(fields[i]);
   // In a PROTO body the variant table (and the transform it inserts into `geometry`) is

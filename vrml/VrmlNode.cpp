@@ -73,7 +73,11 @@ void VrmlNode::write(SoWriteAction *action)
 
 SbBool VrmlNode::readInstance(SoInput *in, unsigned short flags)
 {
+  // Held while its fields are read: a node field given twice (`f Group { USE SELF } f NULL`)
+  // frees the first value, which may be the only holder of this node so far.
+  this->ref();
   const SbBool ok = inherited::readInstance(in, flags);
+  this->unrefNoDelete();
   // In a PROTO body, IS references inside the nodes this node holds in VrmlSFNode fields
   // are registered on this node too, where Coin finds them for each instance.
   if (ok)

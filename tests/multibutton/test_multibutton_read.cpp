@@ -362,3 +362,41 @@ TEST_F(ReadButtons, ReshapeAllLaysOutEveryButtonOfASceneBuiltInCode)
         << names[i] << " after the delay queue";
   KdMultiButton::reshapeAll(nullptr); // nothing to do, no crash
 }
+
+// A node field given twice frees its first value when the second is read. When that value
+// was the only holder of the node being read (`attachTo Separator { USE B }`, the button
+// itself), the node was freed in the middle of its own read. Each row gives a node field of
+// ours twice, the first value holding the node itself; the node reads whole (the button
+// with the second value).
+TEST_F(ReadButtons, ANodeFieldGivenTwiceKeepsTheNodeBeingRead)
+{
+  const struct {
+    const char *name;
+    const char *scene;
+  } rows[] = {
+      {"button attachTo",
+       "#Inventor V2.1 ascii\nDEF B KdMultiButton { geometry DEF G Separator { Switch { Cube { "
+       "} } } attachTo Separator { USE B } attachTo USE G }\n"},
+      {"text alternateImage",
+       "#VRML V2.0 utf8\nDEF B KdTextGraph { string \"a\" alternateImage Group { children [ "
+       "Shape { geometry USE B } ] } alternateImage NULL }\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string errors;
+    SoSeparator *root = wtivtest::readScene(row.scene, &errors);
+    ASSERT_NE(root, nullptr) << errors;
+    SoNode *node = SoNode::getByName("B");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(root->findChild(node), 0);
+    if (node->isOfType(KdMultiButton::getClassTypeId())) {
+      KdMultiButton *b = static_cast<KdMultiButton *>(node);
+      EXPECT_EQ(b->attachTo.getValue(), b->geometry.getValue());
+    } else {
+      const KdTextGraph *t = static_cast<KdTextGraph *>(node);
+      ASSERT_EQ(t->string.getNum(), 1);
+      EXPECT_STREQ(t->string[0].getString(), "a");
+    }
+    root->unref();
+  }
+}
