@@ -32,12 +32,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
 #include <sstream>
+#include <unordered_set>
 
 namespace wtivhost {
 
@@ -87,16 +88,29 @@ SoNode *fullTail(const SoPath *path)
   return static_cast<const SoFullPath *>(path)->getTail();
 }
 
+// Appends "/Type[index]", one step of a path to a child.
+void appendChildStep(std::string &s, const SoNode *child, int index)
+{
+  const SbName &type = child->getTypeId().getName();
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  s.reserve(s.size() + type.getLength() + (end - digits) + 3);
+  s += '/';
+  s.append(type.getString(), type.getLength());
+  s += '[';
+  s.append(digits, end);
+  s += ']';
+}
+
 std::string pathString(const SoPath *path, const std::string &prefix)
 {
   std::string s = prefix;
-  for (int i = 1; i < path->getLength(); ++i) {
-    const SoNode *n = path->getNode(i);
-    s += "/" + std::string(n->getTypeId().getName().getString()) + "[" +
-         std::to_string(path->getIndex(i)) + "]";
+  for (int i = 1; i < path->getLength(); ++i)
+    appendChildStep(s, path->getNode(i), path->getIndex(i));
+  if (path->getLength() == 1) {
+    s += '/';
+    s += path->getHead()->getTypeId().getName().getString();
   }
-  if (path->getLength() == 1)
-    s += "/" + std::string(path->getHead()->getTypeId().getName().getString());
   return s;
 }
 
@@ -105,10 +119,30 @@ std::string nameOr(const SoNode *node, const std::string &path)
   return node->getName().getLength() ? node->getName().getString() : path;
 }
 
-SoNode *findFirst(SoNode *root, SoType type)
-{
-  return KdSceneSearch::firstOfType(root, type);
-}
+// The actions the report applies again and again, made once for the whole report: making
+// an action costs more than most of its applications here.
+struct ReportActions {
+  SoSearchAction search;
+  SoGetBoundingBoxAction box{SbViewportRegion(1, 1)};
+
+  SoNode *findFirst(SoNode *root, SoType type)
+  {
+    return KdSceneSearch::firstOfType(root, type, &this->search);
+  }
+
+  // The node's own bounding box. The state is pushed around the application so that
+  // nothing a node leaves in it reaches the next node's box.
+  SbBox3f boxOf(SoNode *node)
+  {
+    SoState *state = this->box.getState();
+    if (state)
+      state->push();
+    this->box.apply(node);
+    if (state)
+      state->pop();
+    return this->box.getBoundingBox();
+  }
+};
 
 const char *formOf(int textType)
 {
@@ -122,13 +156,6 @@ const char *formOf(int textType)
   default:
     return "none";
   }
-}
-
-SbBox3f boxOf(SoNode *node)
-{
-  SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
-  bba.apply(node);
-  return bba.getBoundingBox();
 }
 
 // A word of a node's field that is none of the words it takes, as a warning; "" when it is
@@ -183,7 +210,7 @@ void buttonWordWarnings(KdMultiButton *button, std::vector<std::string> &out)
                             "laid out as inked_area"));
 }
 
-TextReport reportText(KdTextGraph *text, const std::string &path)
+TextReport reportText(ReportActions &actions, KdTextGraph *text, const std::string &path)
 {
   TextReport r;
   r.path = path;
@@ -203,7 +230,7 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
   r.fontName = text->fontName.getValue().getString();
   r.beveled = text->isBeveled.getValue();
   r.rendersImage = text->renderAlternateImage.getValue() && text->alternateImage.getValue();
-  r.box = boxOf(text);
+  r.box = actions.boxOf(text);
   // A fontStyle that holds some other node is read as a default font style.
   SoNode *style = text->fontStyle.getRealValue();
   if (style && !style->isOfType(VrmlFontStyle::getClassTypeId())) {
@@ -221,22 +248,22 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
 // Inventor switch with children in `geometry`, a transform there (or a group to put one
 // in), and attached content; content without a text node is measured with its own height
 // standing for the font size.
-std::vector<std::string> layoutWarnings(KdMultiButton *button, const ButtonReport &r)
+// `sw` and `xf` are the first Switch and Transform in the button's geometry.
+std::vector<std::string> layoutWarnings(ReportActions &actions, KdMultiButton *button,
+                                        const ButtonReport &r, SoNode *sw, SoNode *xf)
 {
   std::vector<std::string> out;
   SoNode *geometry = button->geometry.getValue();
-  SoNode *sw = findFirst(geometry, SoSwitch::getClassTypeId());
   if (!geometry) {
     out.push_back("no Inventor Switch in its geometry (geometry holds no node); not laid out");
   } else if (!sw) {
     std::string why = "no Inventor Switch in its geometry";
-    if (findFirst(geometry, SoVRMLSwitch::getClassTypeId()))
+    if (actions.findFirst(geometry, SoVRMLSwitch::getClassTypeId()))
       why += " (a VRML Switch is not one)";
     out.push_back(why + "; not laid out");
   } else if (static_cast<SoSwitch *>(sw)->getNumChildren() == 0) {
     out.push_back("its Switch is empty: no variant to show; not laid out");
-  } else if (!findFirst(geometry, SoTransform::getClassTypeId()) &&
-             !KdMultiButton::takesTransform(geometry)) {
+  } else if (!xf && !KdMultiButton::takesTransform(geometry)) {
     // The pass puts a transform first in a geometry group that shows all its children;
     // the report may come before any pass, and says so only where there is nowhere to
     // put one.
@@ -262,7 +289,7 @@ std::vector<std::string> layoutWarnings(KdMultiButton *button, const ButtonRepor
   return out;
 }
 
-ButtonReport reportButton(KdMultiButton *button, const std::string &path)
+ButtonReport reportButton(ReportActions &actions, KdMultiButton *button, const std::string &path)
 {
   ButtonReport r;
   r.path = path;
@@ -277,15 +304,17 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
   r.height = button->height.getValue();
   // The switch and transform the layout uses are the first of each kind in `geometry`.
   SoNode *geometry = button->geometry.getValue();
-  if (SoNode *node = findFirst(geometry, SoSwitch::getClassTypeId())) {
-    SoSwitch *sw = static_cast<SoSwitch *>(node);
+  SoNode *firstSwitch = actions.findFirst(geometry, SoSwitch::getClassTypeId());
+  SoNode *firstTransform = actions.findFirst(geometry, SoTransform::getClassTypeId());
+  if (firstSwitch) {
+    SoSwitch *sw = static_cast<SoSwitch *>(firstSwitch);
     r.variant = sw->whichChild.getValue();
     r.variants = sw->getNumChildren();
     for (int i = 0; i < r.variants; ++i)
       r.variantAspects.push_back(KdMultiButton::variantAspectRatio(sw->getChild(i)));
   }
-  if (SoNode *node = findFirst(geometry, SoTransform::getClassTypeId())) {
-    SoTransform *xf = static_cast<SoTransform *>(node);
+  if (firstTransform) {
+    SoTransform *xf = static_cast<SoTransform *>(firstTransform);
     r.hasTransform = true;
     r.translation = xf->translation.getValue();
     r.rotation = xf->rotation.getValue();
@@ -296,7 +325,7 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
 
   SoNode *content = button->attachTo.getValue();
   if (!content) {
-    r.warnings = layoutWarnings(button, r);
+    r.warnings = layoutWarnings(actions, button, r, firstSwitch, firstTransform);
     buttonWordWarnings(button, r.warnings);
     return r;
   }
@@ -307,16 +336,17 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
   r.inked = measure.inked;
   r.measured.setBounds(measure.min, measure.max);
   r.fontSize = measure.fontSize;
-  if (measure.text) {
-    // The text's name, or the path by which the content reaches it.
+  if (measure.text && measure.text->getName().getLength()) {
+    r.contentText = measure.text->getName().getString();
+  } else if (measure.text) {
+    // The path by which the content reaches the unnamed text.
     SoSearchAction sa;
     sa.setNode(measure.text);
     sa.apply(content);
     r.contentText =
-        nameOr(measure.text, sa.getPath() ? pathString(sa.getPath(), r.name + ".attachTo")
-                                          : r.name + ".attachTo");
+        sa.getPath() ? pathString(sa.getPath(), r.name + ".attachTo") : r.name + ".attachTo";
   }
-  r.warnings = layoutWarnings(button, r);
+  r.warnings = layoutWarnings(actions, button, r, firstSwitch, firstTransform);
   buttonWordWarnings(button, r.warnings);
   return r;
 }
@@ -355,29 +385,33 @@ std::string quoted(const std::vector<std::string> &list)
   return s;
 }
 
-void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &seen,
+using NodeSet = std::unordered_set<SoNode *>;
+
+void collectFrom(ReportActions &actions, SoNode *root, const std::string &prefix, NodeSet &seen,
                  std::vector<ButtonReport> *buttons, std::vector<KdMultiButton *> *buttonNodes,
                  std::vector<TextReport> &texts)
 {
   // One walk finds both kinds; buttons are reported before texts, each in traversal order.
+  // The two kinds share no node, so a node is taken where the walk first meets it, and only
+  // a node not reported yet costs its path.
   std::vector<std::pair<SoNode *, std::string>> found[2];
   std::vector<SoType> types = {KdTextGraph::getClassTypeId()};
   if (buttons)
     types.push_back(KdMultiButton::getClassTypeId());
   forEachOfType(root, types, [&](const SoPath *path) {
     SoNode *node = fullTail(path);
+    if (!seen.insert(node).second)
+      return;
     const bool isButton = node->isOfType(KdMultiButton::getClassTypeId());
     found[isButton ? 0 : 1].emplace_back(node, pathString(path, prefix));
   });
   for (int kind = 0; kind < 2; ++kind) {
     for (const auto &f : found[kind]) {
-      if (!seen.insert(f.first).second)
-        continue;
       if (kind == 0) {
-        buttons->push_back(reportButton(static_cast<KdMultiButton *>(f.first), f.second));
+        buttons->push_back(reportButton(actions, static_cast<KdMultiButton *>(f.first), f.second));
         buttonNodes->push_back(static_cast<KdMultiButton *>(f.first));
       } else {
-        texts.push_back(reportText(static_cast<KdTextGraph *>(f.first), f.second));
+        texts.push_back(reportText(actions, static_cast<KdTextGraph *>(f.first), f.second));
       }
     }
   }
@@ -428,15 +462,15 @@ std::vector<Step> stepsBelow(SoNode *node)
 // lists and node fields, an alternate image and attached content included) and `seen` does
 // not hold yet, depth first, each under the first path that reaches it. The walk keeps its
 // own stack, as deep scenes need.
-void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonReport> &buttons,
-                    std::vector<TextReport> &texts)
+void collectReached(ReportActions &actions, SoNode *root, NodeSet &seen,
+                    std::vector<ButtonReport> &buttons, std::vector<TextReport> &texts)
 {
   struct Frame {
     std::string path;
     std::vector<Step> below;
     size_t next;
   };
-  std::set<SoNode *> visited = {root};
+  NodeSet visited = {root};
   std::vector<Frame> stack;
   stack.push_back({"", stepsBelow(root), 0});
   std::vector<TextReport> reachedTexts;
@@ -456,9 +490,9 @@ void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonRe
       const std::string name =
           step.held ? path + "/" + node->getTypeId().getName().getString() : path;
       if (node->isOfType(KdMultiButton::getClassTypeId()))
-        buttons.push_back(reportButton(static_cast<KdMultiButton *>(node), name));
+        buttons.push_back(reportButton(actions, static_cast<KdMultiButton *>(node), name));
       else if (node->isOfType(KdTextGraph::getClassTypeId()))
-        reachedTexts.push_back(reportText(static_cast<KdTextGraph *>(node), name));
+        reachedTexts.push_back(reportText(actions, static_cast<KdTextGraph *>(node), name));
     }
     stack.push_back({std::move(path), stepsBelow(node), 0}); // `top` and `step` die here
   }
@@ -472,15 +506,16 @@ void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonRe
 void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
                     std::vector<TextReport> &texts)
 {
-  std::set<SoNode *> seen;
+  ReportActions actions;
+  NodeSet seen;
   std::vector<KdMultiButton *> nodes;
-  collectFrom(root, "", seen, &buttons, &nodes, texts);
+  collectFrom(actions, root, "", seen, &buttons, &nodes, texts);
   // Content a button is attached to need not stand in the scene graph itself.
   for (size_t i = 0; i < nodes.size(); ++i)
     if (SoNode *content = nodes[i]->attachTo.getValue())
-      collectFrom(content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
+      collectFrom(actions, content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
   if (root)
-    collectReached(root, seen, buttons, texts);
+    collectReached(actions, root, seen, buttons, texts);
 }
 
 std::string formatText(const std::vector<ButtonReport> &buttons,
