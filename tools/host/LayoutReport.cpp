@@ -37,7 +37,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <sstream>
 #include <unordered_set>
 
 namespace wtivhost {
@@ -351,39 +350,71 @@ ButtonReport reportButton(ReportActions &actions, KdMultiButton *button, const s
   return r;
 }
 
-// Short form for people; the JSON keeps every digit a float has.
-std::string shortNum(float v)
-{
-  if (std::isnan(v))
-    return "nan";
-  if (std::isinf(v))
-    return v > 0 ? "inf" : "-inf";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+// The text report is written straight into one string: numbers through std::to_chars
+// (the digits of printf's "%.6g", in the C locale whatever the process's locale), boxes and
+// vectors piece by piece, with no stream and no string made for a piece.
+class TextOut {
+public:
+  TextOut &operator<<(const char *text)
+  {
+    this->text += text;
+    return *this;
+  }
+  TextOut &operator<<(const std::string &text)
+  {
+    this->text += text;
+    return *this;
+  }
+  TextOut &operator<<(long long value)
+  {
+    char digits[24];
+    this->text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return *this;
+  }
+  TextOut &operator<<(int value) { return *this << static_cast<long long>(value); }
+  TextOut &operator<<(size_t value) { return *this << static_cast<long long>(value); }
 
-std::string vec(const SbVec3f &v)
-{
-  return "(" + shortNum(v[0]) + ", " + shortNum(v[1]) + ", " + shortNum(v[2]) + ")";
-}
+  // Short form for people; the JSON keeps every digit a float has.
+  TextOut &num(float v)
+  {
+    if (std::isnan(v))
+      return *this << "nan";
+    if (std::isinf(v))
+      return *this << (v > 0 ? "inf" : "-inf");
+    char digits[32];
+    this->text.append(
+        digits,
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6).ptr);
+    return *this;
+  }
+  TextOut &vec(const SbVec3f &v)
+  {
+    *this << "(";
+    this->num(v[0]) << ", ";
+    this->num(v[1]) << ", ";
+    this->num(v[2]) << ")";
+    return *this;
+  }
+  TextOut &box(const SbBox3f &b)
+  {
+    if (b.isEmpty())
+      return *this << "empty";
+    const SbVec3f size = b.getMax() - b.getMin();
+    this->vec(b.getMin()) << " .. ";
+    this->vec(b.getMax()) << "  (";
+    this->num(size[0]) << " x ";
+    this->num(size[1]) << ")";
+    return *this;
+  }
+  TextOut &quoted(const std::vector<std::string> &list)
+  {
+    for (const std::string &l : list)
+      *this << " \"" << l << "\"";
+    return *this;
+  }
 
-std::string box(const SbBox3f &b)
-{
-  if (b.isEmpty())
-    return "empty";
-  const SbVec3f size = b.getMax() - b.getMin();
-  return vec(b.getMin()) + " .. " + vec(b.getMax()) + "  (" + shortNum(size[0]) + " x " +
-         shortNum(size[1]) + ")";
-}
-
-std::string quoted(const std::vector<std::string> &list)
-{
-  std::string s;
-  for (const std::string &l : list)
-    s += " \"" + l + "\"";
-  return s;
-}
+  std::string text;
+};
 
 using NodeSet = std::unordered_set<SoNode *>;
 
@@ -521,37 +552,50 @@ void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
 std::string formatText(const std::vector<ButtonReport> &buttons,
                        const std::vector<TextReport> &texts)
 {
-  std::ostringstream out;
+  TextOut out;
+  out.text.reserve(640 * buttons.size() + 320 * texts.size() + 64);
   for (const ButtonReport &b : buttons) {
     out << "button " << b.name << "\n";
     if (b.name != b.path)
       out << "  path       " << b.path << "\n";
     out << "  policy     " << b.policy << "   alignment " << b.alignment << "\n";
-    out << "  margins    left " << shortNum(b.leftMargin) << "  right " << shortNum(b.rightMargin)
-        << "  top " << shortNum(b.topMargin) << "  bottom " << shortNum(b.bottomMargin)
-        << "  (font sizes of " << shortNum(b.fontSize) << ")\n";
-    out << "  size       " << shortNum(b.width) << " x " << shortNum(b.height) << "  (aspect "
-        << shortNum(b.width / b.height) << ")\n";
+    out << "  margins    left ";
+    out.num(b.leftMargin) << "  right ";
+    out.num(b.rightMargin) << "  top ";
+    out.num(b.topMargin) << "  bottom ";
+    out.num(b.bottomMargin) << "  (font sizes of ";
+    out.num(b.fontSize) << ")\n";
+    out << "  size       ";
+    out.num(b.width) << " x ";
+    out.num(b.height) << "  (aspect ";
+    out.num(b.width / b.height) << ")\n";
     out << "  variant    " << b.variant << " of " << b.variants;
     if (!b.variantAspects.empty()) {
       out << "  (aspects";
-      for (float a : b.variantAspects)
-        out << " " << shortNum(a);
+      for (float a : b.variantAspects) {
+        out << " ";
+        out.num(a);
+      }
       out << ")";
     }
     out << "\n";
-    if (b.hasTransform)
-      out << "  transform  translation " << vec(b.translation) << "  scale " << vec(b.scaleFactor)
-          << "\n";
-    else
+    if (b.hasTransform) {
+      out << "  transform  translation ";
+      out.vec(b.translation) << "  scale ";
+      out.vec(b.scaleFactor) << "\n";
+    } else {
       out << "  transform  none\n";
+    }
     if (!b.hasContent) {
       out << "  content    nothing attached\n";
       continue;
     }
-    out << "  content    " << box(b.measured) << "\n";
-    if (alignBaseline == b.alignment.c_str() && b.contentText.size())
-      out << "  inked      " << box(b.inked) << "\n";
+    out << "  content    ";
+    out.box(b.measured) << "\n";
+    if (alignBaseline == b.alignment.c_str() && b.contentText.size()) {
+      out << "  inked      ";
+      out.box(b.inked) << "\n";
+    }
     out << "  text       " << (b.contentText.empty() ? "none" : b.contentText) << "\n";
   }
   for (const TextReport &t : texts) {
@@ -560,18 +604,25 @@ std::string formatText(const std::vector<ButtonReport> &buttons,
       out << "  path       " << t.path << "\n";
     out << "  form       " << t.form << " (textType " << t.textType << ")"
         << (t.beveled ? ", bevelled" : "") << (t.rendersImage ? ", renders its image" : "") << "\n";
-    out << "  lines      " << t.lines.size() << quoted(t.lines) << "\n";
-    out << "  font       size " << shortNum(t.fontSize) << "  spacing " << shortNum(t.spacing)
-        << "  justify" << (t.justifyAll.empty() ? " (none)" : quoted(t.justifyAll)) << "  family "
-        << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style;
+    out << "  lines      " << t.lines.size();
+    out.quoted(t.lines) << "\n";
+    out << "  font       size ";
+    out.num(t.fontSize) << "  spacing ";
+    out.num(t.spacing) << "  justify";
+    if (t.justifyAll.empty())
+      out << " (none)";
+    else
+      out.quoted(t.justifyAll);
+    out << "  family " << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style;
     if (!t.fontName.empty())
       out << "  fontName \"" << t.fontName << "\"";
     out << "\n";
-    out << "  box        " << box(t.box) << "\n";
+    out << "  box        ";
+    out.box(t.box) << "\n";
   }
   if (buttons.empty() && texts.empty())
     out << "no buttons or text nodes\n";
-  return out.str();
+  return std::move(out.text);
 }
 
 // The report's JSON document: keys in the order written, numbers held as float so that each
