@@ -450,82 +450,101 @@ void collectFrom(ReportActions &actions, SoNode *root, const std::string &prefix
 
 // One step of a path from a node to a node below it: "/Type[i]" to a child, ".field" (or
 // ".field[k]" in a list) to a node a field holds, as a button's content is named
-// ("B.attachTo").
+// ("B.attachTo"). The words are made only for a step on the path of a node reported.
 struct Step {
   SoNode *node;
-  std::string step;
-  bool held; ///< through a node field
+  int index; ///< the child's index, or the index in a list field; -1 for a single field
+  int field; ///< the field's index in its node's field data; -1 for a child
+  bool held() const { return this->field >= 0; } ///< through a node field
 };
 
-// What lies below a node as the layout's reach follows it: its children, then the nodes its
-// node fields hold, in field order. A text node's children are its hidden graph, which
-// holds nothing of the scene: only its fields.
-std::vector<Step> stepsBelow(SoNode *node)
+void appendStep(std::string &s, SoNode *from, const Step &step)
 {
-  std::vector<Step> below;
+  if (!step.held()) {
+    appendChildStep(s, step.node, step.index);
+    return;
+  }
+  s += '.';
+  s += from->getFieldData()->getFieldName(step.field).getString();
+  if (step.index >= 0) {
+    char digits[16];
+    s += '[';
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+    s += ']';
+  }
+}
+
+// Appends what lies below a node as the layout's reach follows it: its children, then the
+// nodes its node fields hold, in field order. A text node's children are its hidden graph,
+// which holds nothing of the scene: only its fields.
+void appendStepsBelow(SoNode *node, std::vector<Step> &below)
+{
   SoChildList *children =
       node->isOfType(KdTextGraph::getClassTypeId()) ? nullptr : node->getChildren();
-  for (int i = 0; children && i < children->getLength(); ++i) {
-    SoNode *child = (*children)[i];
-    below.push_back({child,
-                     "/" + std::string(child->getTypeId().getName().getString()) + "[" +
-                         std::to_string(i) + "]",
-                     false});
-  }
+  for (int i = 0; children && i < children->getLength(); ++i)
+    below.push_back({(*children)[i], i, -1});
   const SoFieldData *fields = node->getFieldData();
   for (int i = 0; fields && i < fields->getNumFields(); ++i) {
     const SoField *f = fields->getField(node, i);
-    const std::string name = "." + std::string(fields->getFieldName(i).getString());
     if (f->isOfType(SoSFNode::getClassTypeId())) {
       if (SoNode *held = static_cast<const SoSFNode *>(f)->getValue())
-        below.push_back({held, name, true});
+        below.push_back({held, -1, i});
     } else if (f->isOfType(SoMFNode::getClassTypeId())) {
       const SoMFNode *mf = static_cast<const SoMFNode *>(f);
       for (int k = 0; k < mf->getNum(); ++k)
         if (SoNode *held = (*mf)[k])
-          below.push_back({held, name + "[" + std::to_string(k) + "]", true});
+          below.push_back({held, k, i});
     }
   }
-  return below;
 }
 
 // Every KdMultiButton and KdTextGraph that the layout reaches from `root` (through child
 // lists and node fields, an alternate image and attached content included) and `seen` does
 // not hold yet, depth first, each under the first path that reaches it. The walk keeps its
-// own stack, as deep scenes need.
+// own stack, as deep scenes need: the steps below every node on it in one list, each
+// node's from its `begin` on, taken back when the node is left.
 void collectReached(ReportActions &actions, SoNode *root, NodeSet &seen,
                     std::vector<ButtonReport> &buttons, std::vector<TextReport> &texts)
 {
   struct Frame {
-    std::string path;
-    std::vector<Step> below;
-    size_t next;
+    SoNode *node;
+    Step via; ///< the step to it from the node below which it lies (unused for the root)
+    size_t begin, next;
   };
   NodeSet visited = {root};
-  std::vector<Frame> stack;
-  stack.push_back({"", stepsBelow(root), 0});
+  std::vector<Step> steps;
+  appendStepsBelow(root, steps);
+  std::vector<Frame> stack = {{root, {root, -1, -1}, 0, 0}};
   std::vector<TextReport> reachedTexts;
   while (!stack.empty()) {
     Frame &top = stack.back();
-    if (top.next == top.below.size()) {
+    if (top.next == steps.size()) {
+      steps.resize(top.begin);
       stack.pop_back();
       continue;
     }
-    const Step &step = top.below[top.next++];
+    const Step step = steps[top.next++];
     SoNode *node = step.node;
     if (!visited.insert(node).second)
       continue;
-    std::string path = top.path + step.step;
     if (seen.insert(node).second) {
+      std::string name;
+      for (size_t i = 1; i < stack.size(); ++i)
+        appendStep(name, stack[i - 1].node, stack[i].via);
+      appendStep(name, top.node, step);
       // A node a field holds is named by the field and its type ("B.attachTo/KdTextGraph").
-      const std::string name =
-          step.held ? path + "/" + node->getTypeId().getName().getString() : path;
+      if (step.held()) {
+        name += '/';
+        name += node->getTypeId().getName().getString();
+      }
       if (node->isOfType(KdMultiButton::getClassTypeId()))
         buttons.push_back(reportButton(actions, static_cast<KdMultiButton *>(node), name));
       else if (node->isOfType(KdTextGraph::getClassTypeId()))
         reachedTexts.push_back(reportText(actions, static_cast<KdTextGraph *>(node), name));
     }
-    stack.push_back({std::move(path), stepsBelow(node), 0}); // `top` and `step` die here
+    const size_t begin = steps.size();
+    appendStepsBelow(node, steps);
+    stack.push_back({node, step, begin, begin}); // `top` dies here
   }
   texts.insert(texts.end(), reachedTexts.begin(), reachedTexts.end());
 }
