@@ -418,18 +418,16 @@ public:
 
 using NodeSet = std::unordered_set<SoNode *>;
 
-void collectFrom(ReportActions &actions, SoNode *root, const std::string &prefix, NodeSet &seen,
-                 std::vector<ButtonReport> *buttons, std::vector<KdMultiButton *> *buttonNodes,
-                 std::vector<TextReport> &texts)
+// `walk` walks to KdTextGraph and, when `buttons` is given, KdMultiButton nodes.
+void collectFrom(ReportActions &actions, TypeWalk &walk, SoNode *root, const std::string &prefix,
+                 NodeSet &seen, std::vector<ButtonReport> *buttons,
+                 std::vector<KdMultiButton *> *buttonNodes, std::vector<TextReport> &texts)
 {
   // One walk finds both kinds; buttons are reported before texts, each in traversal order.
   // The two kinds share no node, so a node is taken where the walk first meets it, and only
   // a node not reported yet costs its path.
   std::vector<std::pair<SoNode *, std::string>> found[2];
-  std::vector<SoType> types = {KdTextGraph::getClassTypeId()};
-  if (buttons)
-    types.push_back(KdMultiButton::getClassTypeId());
-  forEachOfType(root, types, [&](const SoPath *path) {
+  walk.apply(root, [&](const SoPath *path) {
     SoNode *node = fullTail(path);
     if (!seen.insert(node).second)
       return;
@@ -527,7 +525,8 @@ void collectReached(ReportActions &actions, SoNode *root, NodeSet &seen,
     SoNode *node = step.node;
     if (!visited.insert(node).second)
       continue;
-    if (seen.insert(node).second) {
+    const bool isButton = node->isOfType(KdMultiButton::getClassTypeId());
+    if ((isButton || node->isOfType(KdTextGraph::getClassTypeId())) && seen.insert(node).second) {
       std::string name;
       for (size_t i = 1; i < stack.size(); ++i)
         appendStep(name, stack[i - 1].node, stack[i].via);
@@ -537,9 +536,9 @@ void collectReached(ReportActions &actions, SoNode *root, NodeSet &seen,
         name += '/';
         name += node->getTypeId().getName().getString();
       }
-      if (node->isOfType(KdMultiButton::getClassTypeId()))
+      if (isButton)
         buttons.push_back(reportButton(actions, static_cast<KdMultiButton *>(node), name));
-      else if (node->isOfType(KdTextGraph::getClassTypeId()))
+      else
         reachedTexts.push_back(reportText(actions, static_cast<KdTextGraph *>(node), name));
     }
     const size_t begin = steps.size();
@@ -559,11 +558,14 @@ void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
   ReportActions actions;
   NodeSet seen;
   std::vector<KdMultiButton *> nodes;
-  collectFrom(actions, root, "", seen, &buttons, &nodes, texts);
+  TypeWalk both({KdTextGraph::getClassTypeId(), KdMultiButton::getClassTypeId()});
+  collectFrom(actions, both, root, "", seen, &buttons, &nodes, texts);
   // Content a button is attached to need not stand in the scene graph itself.
+  TypeWalk textsOnly({KdTextGraph::getClassTypeId()});
   for (size_t i = 0; i < nodes.size(); ++i)
     if (SoNode *content = nodes[i]->attachTo.getValue())
-      collectFrom(actions, content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
+      collectFrom(actions, textsOnly, content, buttons[i].name + ".attachTo", seen, nullptr,
+                  nullptr, texts);
   if (root)
     collectReached(actions, root, seen, buttons, texts);
 }
