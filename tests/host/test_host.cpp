@@ -451,6 +451,36 @@ TEST_F(Host, LayoutReportListsEveryButtonTheLayoutReaches)
   read.root->unref();
 }
 
+// A button's text is named by its DEF name, an unnamed one by the path from the button's
+// content to it; margins are printed in the short form of six significant digits.
+TEST_F(Host, LayoutReportNamesAButtonsTextAndRoundsItsNumbers)
+{
+  const std::string geometry = " geometry Separator { Transform { } Switch { Cube { } } }";
+  const wtivhost::ReadResult read = wtivhost::readSceneText(
+      kIv +
+          "Separator {\n"
+          "  DEF A KdMultiButton { attachTo DEF T KdTextGraph { string \"t\" }" +
+          geometry +
+          " leftMargin 1234567 rightMargin 0.1234567 topMargin 0.0001 bottomMargin 2.5e-7 }\n"
+          "  DEF B KdMultiButton { attachTo KdTextGraph { string \"b\" }" +
+          geometry +
+          " }\n"
+          "  DEF C KdMultiButton { attachTo Separator { Cube { } KdTextGraph { string \"c\" } }" +
+          geometry + " }\n}\n",
+      "names.iv");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const std::string text = wtivhost::layoutReport(read.root).report;
+  for (const char *line : {"  text       T\n", "  text       B.attachTo/KdTextGraph\n",
+                           "  text       C.attachTo/KdTextGraph[1]\n",
+                           "  margins    left 1.23457e+06  right 0.123457  top 0.0001  bottom "
+                           "2.5e-07  (font sizes of "})
+    EXPECT_TRUE(has(text, line)) << line << " in\n" << text;
+  // The unnamed texts are listed under the paths the report found them by.
+  EXPECT_TRUE(has(text, "text B.attachTo/KdTextGraph\n")) << text;
+  EXPECT_TRUE(has(text, "text C.attachTo/KdTextGraph[1]\n")) << text;
+  read.root->unref();
+}
+
 // A scene's strings are bytes. The JSON report is valid JSON whatever they hold (each byte
 // that is not part of a UTF-8 sequence is U+FFFD); for Python it is the escape of
 // "surrogateescape", which gives the bytes back; the text report keeps them as they are.

@@ -32,12 +32,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
-#include <sstream>
+#include <unordered_set>
 
 namespace wtivhost {
 
@@ -87,16 +87,29 @@ SoNode *fullTail(const SoPath *path)
   return static_cast<const SoFullPath *>(path)->getTail();
 }
 
+// Appends "/Type[index]", one step of a path to a child.
+void appendChildStep(std::string &s, const SoNode *child, int index)
+{
+  const SbName &type = child->getTypeId().getName();
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  s.reserve(s.size() + type.getLength() + (end - digits) + 3);
+  s += '/';
+  s.append(type.getString(), type.getLength());
+  s += '[';
+  s.append(digits, end);
+  s += ']';
+}
+
 std::string pathString(const SoPath *path, const std::string &prefix)
 {
   std::string s = prefix;
-  for (int i = 1; i < path->getLength(); ++i) {
-    const SoNode *n = path->getNode(i);
-    s += "/" + std::string(n->getTypeId().getName().getString()) + "[" +
-         std::to_string(path->getIndex(i)) + "]";
+  for (int i = 1; i < path->getLength(); ++i)
+    appendChildStep(s, path->getNode(i), path->getIndex(i));
+  if (path->getLength() == 1) {
+    s += '/';
+    s += path->getHead()->getTypeId().getName().getString();
   }
-  if (path->getLength() == 1)
-    s += "/" + std::string(path->getHead()->getTypeId().getName().getString());
   return s;
 }
 
@@ -105,10 +118,30 @@ std::string nameOr(const SoNode *node, const std::string &path)
   return node->getName().getLength() ? node->getName().getString() : path;
 }
 
-SoNode *findFirst(SoNode *root, SoType type)
-{
-  return KdSceneSearch::firstOfType(root, type);
-}
+// The actions the report applies again and again, made once for the whole report: making
+// an action costs more than most of its applications here.
+struct ReportActions {
+  SoSearchAction search;
+  SoGetBoundingBoxAction box{SbViewportRegion(1, 1)};
+
+  SoNode *findFirst(SoNode *root, SoType type)
+  {
+    return KdSceneSearch::firstOfType(root, type, &this->search);
+  }
+
+  // The node's own bounding box. The state is pushed around the application so that
+  // nothing a node leaves in it reaches the next node's box.
+  SbBox3f boxOf(SoNode *node)
+  {
+    SoState *state = this->box.getState();
+    if (state)
+      state->push();
+    this->box.apply(node);
+    if (state)
+      state->pop();
+    return this->box.getBoundingBox();
+  }
+};
 
 const char *formOf(int textType)
 {
@@ -122,13 +155,6 @@ const char *formOf(int textType)
   default:
     return "none";
   }
-}
-
-SbBox3f boxOf(SoNode *node)
-{
-  SoGetBoundingBoxAction bba(SbViewportRegion(1, 1));
-  bba.apply(node);
-  return bba.getBoundingBox();
 }
 
 // A word of a node's field that is none of the words it takes, as a warning; "" when it is
@@ -183,7 +209,7 @@ void buttonWordWarnings(KdMultiButton *button, std::vector<std::string> &out)
                             "laid out as inked_area"));
 }
 
-TextReport reportText(KdTextGraph *text, const std::string &path)
+TextReport reportText(ReportActions &actions, KdTextGraph *text, const std::string &path)
 {
   TextReport r;
   r.path = path;
@@ -203,7 +229,7 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
   r.fontName = text->fontName.getValue().getString();
   r.beveled = text->isBeveled.getValue();
   r.rendersImage = text->renderAlternateImage.getValue() && text->alternateImage.getValue();
-  r.box = boxOf(text);
+  r.box = actions.boxOf(text);
   // A fontStyle that holds some other node is read as a default font style.
   SoNode *style = text->fontStyle.getRealValue();
   if (style && !style->isOfType(VrmlFontStyle::getClassTypeId())) {
@@ -221,22 +247,22 @@ TextReport reportText(KdTextGraph *text, const std::string &path)
 // Inventor switch with children in `geometry`, a transform there (or a group to put one
 // in), and attached content; content without a text node is measured with its own height
 // standing for the font size.
-std::vector<std::string> layoutWarnings(KdMultiButton *button, const ButtonReport &r)
+// `sw` and `xf` are the first Switch and Transform in the button's geometry.
+std::vector<std::string> layoutWarnings(ReportActions &actions, KdMultiButton *button,
+                                        const ButtonReport &r, SoNode *sw, SoNode *xf)
 {
   std::vector<std::string> out;
   SoNode *geometry = button->geometry.getValue();
-  SoNode *sw = findFirst(geometry, SoSwitch::getClassTypeId());
   if (!geometry) {
     out.push_back("no Inventor Switch in its geometry (geometry holds no node); not laid out");
   } else if (!sw) {
     std::string why = "no Inventor Switch in its geometry";
-    if (findFirst(geometry, SoVRMLSwitch::getClassTypeId()))
+    if (actions.findFirst(geometry, SoVRMLSwitch::getClassTypeId()))
       why += " (a VRML Switch is not one)";
     out.push_back(why + "; not laid out");
   } else if (static_cast<SoSwitch *>(sw)->getNumChildren() == 0) {
     out.push_back("its Switch is empty: no variant to show; not laid out");
-  } else if (!findFirst(geometry, SoTransform::getClassTypeId()) &&
-             !KdMultiButton::takesTransform(geometry)) {
+  } else if (!xf && !KdMultiButton::takesTransform(geometry)) {
     // The pass puts a transform first in a geometry group that shows all its children;
     // the report may come before any pass, and says so only where there is nowhere to
     // put one.
@@ -262,7 +288,7 @@ std::vector<std::string> layoutWarnings(KdMultiButton *button, const ButtonRepor
   return out;
 }
 
-ButtonReport reportButton(KdMultiButton *button, const std::string &path)
+ButtonReport reportButton(ReportActions &actions, KdMultiButton *button, const std::string &path)
 {
   ButtonReport r;
   r.path = path;
@@ -277,15 +303,17 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
   r.height = button->height.getValue();
   // The switch and transform the layout uses are the first of each kind in `geometry`.
   SoNode *geometry = button->geometry.getValue();
-  if (SoNode *node = findFirst(geometry, SoSwitch::getClassTypeId())) {
-    SoSwitch *sw = static_cast<SoSwitch *>(node);
+  SoNode *firstSwitch = actions.findFirst(geometry, SoSwitch::getClassTypeId());
+  SoNode *firstTransform = actions.findFirst(geometry, SoTransform::getClassTypeId());
+  if (firstSwitch) {
+    SoSwitch *sw = static_cast<SoSwitch *>(firstSwitch);
     r.variant = sw->whichChild.getValue();
     r.variants = sw->getNumChildren();
     for (int i = 0; i < r.variants; ++i)
       r.variantAspects.push_back(KdMultiButton::variantAspectRatio(sw->getChild(i)));
   }
-  if (SoNode *node = findFirst(geometry, SoTransform::getClassTypeId())) {
-    SoTransform *xf = static_cast<SoTransform *>(node);
+  if (firstTransform) {
+    SoTransform *xf = static_cast<SoTransform *>(firstTransform);
     r.hasTransform = true;
     r.translation = xf->translation.getValue();
     r.rotation = xf->rotation.getValue();
@@ -296,7 +324,7 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
 
   SoNode *content = button->attachTo.getValue();
   if (!content) {
-    r.warnings = layoutWarnings(button, r);
+    r.warnings = layoutWarnings(actions, button, r, firstSwitch, firstTransform);
     buttonWordWarnings(button, r.warnings);
     return r;
   }
@@ -307,77 +335,112 @@ ButtonReport reportButton(KdMultiButton *button, const std::string &path)
   r.inked = measure.inked;
   r.measured.setBounds(measure.min, measure.max);
   r.fontSize = measure.fontSize;
-  if (measure.text) {
-    // The text's name, or the path by which the content reaches it.
+  if (measure.text && measure.text->getName().getLength()) {
+    r.contentText = measure.text->getName().getString();
+  } else if (measure.text) {
+    // The path by which the content reaches the unnamed text.
     SoSearchAction sa;
     sa.setNode(measure.text);
     sa.apply(content);
     r.contentText =
-        nameOr(measure.text, sa.getPath() ? pathString(sa.getPath(), r.name + ".attachTo")
-                                          : r.name + ".attachTo");
+        sa.getPath() ? pathString(sa.getPath(), r.name + ".attachTo") : r.name + ".attachTo";
   }
-  r.warnings = layoutWarnings(button, r);
+  r.warnings = layoutWarnings(actions, button, r, firstSwitch, firstTransform);
   buttonWordWarnings(button, r.warnings);
   return r;
 }
 
-// Short form for people; the JSON keeps every digit a float has.
-std::string shortNum(float v)
-{
-  if (std::isnan(v))
-    return "nan";
-  if (std::isinf(v))
-    return v > 0 ? "inf" : "-inf";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+// The text report is written straight into one string: numbers through std::to_chars
+// (the digits of printf's "%.6g", in the C locale whatever the process's locale), boxes and
+// vectors piece by piece, with no stream and no string made for a piece.
+class TextOut {
+public:
+  TextOut &operator<<(const char *text)
+  {
+    this->text += text;
+    return *this;
+  }
+  TextOut &operator<<(const std::string &text)
+  {
+    this->text += text;
+    return *this;
+  }
+  TextOut &operator<<(long long value)
+  {
+    char digits[24];
+    this->text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return *this;
+  }
+  TextOut &operator<<(int value) { return *this << static_cast<long long>(value); }
+  TextOut &operator<<(size_t value) { return *this << static_cast<long long>(value); }
 
-std::string vec(const SbVec3f &v)
-{
-  return "(" + shortNum(v[0]) + ", " + shortNum(v[1]) + ", " + shortNum(v[2]) + ")";
-}
+  // Short form for people; the JSON keeps every digit a float has.
+  TextOut &num(float v)
+  {
+    if (std::isnan(v))
+      return *this << "nan";
+    if (std::isinf(v))
+      return *this << (v > 0 ? "inf" : "-inf");
+    char digits[32];
+    this->text.append(
+        digits,
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6).ptr);
+    return *this;
+  }
+  TextOut &vec(const SbVec3f &v)
+  {
+    *this << "(";
+    this->num(v[0]) << ", ";
+    this->num(v[1]) << ", ";
+    this->num(v[2]) << ")";
+    return *this;
+  }
+  TextOut &box(const SbBox3f &b)
+  {
+    if (b.isEmpty())
+      return *this << "empty";
+    const SbVec3f size = b.getMax() - b.getMin();
+    this->vec(b.getMin()) << " .. ";
+    this->vec(b.getMax()) << "  (";
+    this->num(size[0]) << " x ";
+    this->num(size[1]) << ")";
+    return *this;
+  }
+  TextOut &quoted(const std::vector<std::string> &list)
+  {
+    for (const std::string &l : list)
+      *this << " \"" << l << "\"";
+    return *this;
+  }
 
-std::string box(const SbBox3f &b)
-{
-  if (b.isEmpty())
-    return "empty";
-  const SbVec3f size = b.getMax() - b.getMin();
-  return vec(b.getMin()) + " .. " + vec(b.getMax()) + "  (" + shortNum(size[0]) + " x " +
-         shortNum(size[1]) + ")";
-}
+  std::string text;
+};
 
-std::string quoted(const std::vector<std::string> &list)
-{
-  std::string s;
-  for (const std::string &l : list)
-    s += " \"" + l + "\"";
-  return s;
-}
+using NodeSet = std::unordered_set<SoNode *>;
 
-void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &seen,
-                 std::vector<ButtonReport> *buttons, std::vector<KdMultiButton *> *buttonNodes,
-                 std::vector<TextReport> &texts)
+// `walk` walks to KdTextGraph and, when `buttons` is given, KdMultiButton nodes.
+void collectFrom(ReportActions &actions, TypeWalk &walk, SoNode *root, const std::string &prefix,
+                 NodeSet &seen, std::vector<ButtonReport> *buttons,
+                 std::vector<KdMultiButton *> *buttonNodes, std::vector<TextReport> &texts)
 {
   // One walk finds both kinds; buttons are reported before texts, each in traversal order.
+  // The two kinds share no node, so a node is taken where the walk first meets it, and only
+  // a node not reported yet costs its path.
   std::vector<std::pair<SoNode *, std::string>> found[2];
-  std::vector<SoType> types = {KdTextGraph::getClassTypeId()};
-  if (buttons)
-    types.push_back(KdMultiButton::getClassTypeId());
-  forEachOfType(root, types, [&](const SoPath *path) {
+  walk.apply(root, [&](const SoPath *path) {
     SoNode *node = fullTail(path);
+    if (!seen.insert(node).second)
+      return;
     const bool isButton = node->isOfType(KdMultiButton::getClassTypeId());
     found[isButton ? 0 : 1].emplace_back(node, pathString(path, prefix));
   });
   for (int kind = 0; kind < 2; ++kind) {
     for (const auto &f : found[kind]) {
-      if (!seen.insert(f.first).second)
-        continue;
       if (kind == 0) {
-        buttons->push_back(reportButton(static_cast<KdMultiButton *>(f.first), f.second));
+        buttons->push_back(reportButton(actions, static_cast<KdMultiButton *>(f.first), f.second));
         buttonNodes->push_back(static_cast<KdMultiButton *>(f.first));
       } else {
-        texts.push_back(reportText(static_cast<KdTextGraph *>(f.first), f.second));
+        texts.push_back(reportText(actions, static_cast<KdTextGraph *>(f.first), f.second));
       }
     }
   }
@@ -385,82 +448,102 @@ void collectFrom(SoNode *root, const std::string &prefix, std::set<SoNode *> &se
 
 // One step of a path from a node to a node below it: "/Type[i]" to a child, ".field" (or
 // ".field[k]" in a list) to a node a field holds, as a button's content is named
-// ("B.attachTo").
+// ("B.attachTo"). The words are made only for a step on the path of a node reported.
 struct Step {
   SoNode *node;
-  std::string step;
-  bool held; ///< through a node field
+  int index; ///< the child's index, or the index in a list field; -1 for a single field
+  int field; ///< the field's index in its node's field data; -1 for a child
+  bool held() const { return this->field >= 0; } ///< through a node field
 };
 
-// What lies below a node as the layout's reach follows it: its children, then the nodes its
-// node fields hold, in field order. A text node's children are its hidden graph, which
-// holds nothing of the scene: only its fields.
-std::vector<Step> stepsBelow(SoNode *node)
+void appendStep(std::string &s, SoNode *from, const Step &step)
 {
-  std::vector<Step> below;
+  if (!step.held()) {
+    appendChildStep(s, step.node, step.index);
+    return;
+  }
+  s += '.';
+  s += from->getFieldData()->getFieldName(step.field).getString();
+  if (step.index >= 0) {
+    char digits[16];
+    s += '[';
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, step.index).ptr);
+    s += ']';
+  }
+}
+
+// Appends what lies below a node as the layout's reach follows it: its children, then the
+// nodes its node fields hold, in field order. A text node's children are its hidden graph,
+// which holds nothing of the scene: only its fields.
+void appendStepsBelow(SoNode *node, std::vector<Step> &below)
+{
   SoChildList *children =
       node->isOfType(KdTextGraph::getClassTypeId()) ? nullptr : node->getChildren();
-  for (int i = 0; children && i < children->getLength(); ++i) {
-    SoNode *child = (*children)[i];
-    below.push_back({child,
-                     "/" + std::string(child->getTypeId().getName().getString()) + "[" +
-                         std::to_string(i) + "]",
-                     false});
-  }
+  for (int i = 0; children && i < children->getLength(); ++i)
+    below.push_back({(*children)[i], i, -1});
   const SoFieldData *fields = node->getFieldData();
   for (int i = 0; fields && i < fields->getNumFields(); ++i) {
     const SoField *f = fields->getField(node, i);
-    const std::string name = "." + std::string(fields->getFieldName(i).getString());
     if (f->isOfType(SoSFNode::getClassTypeId())) {
       if (SoNode *held = static_cast<const SoSFNode *>(f)->getValue())
-        below.push_back({held, name, true});
+        below.push_back({held, -1, i});
     } else if (f->isOfType(SoMFNode::getClassTypeId())) {
       const SoMFNode *mf = static_cast<const SoMFNode *>(f);
       for (int k = 0; k < mf->getNum(); ++k)
         if (SoNode *held = (*mf)[k])
-          below.push_back({held, name + "[" + std::to_string(k) + "]", true});
+          below.push_back({held, k, i});
     }
   }
-  return below;
 }
 
 // Every KdMultiButton and KdTextGraph that the layout reaches from `root` (through child
 // lists and node fields, an alternate image and attached content included) and `seen` does
 // not hold yet, depth first, each under the first path that reaches it. The walk keeps its
-// own stack, as deep scenes need.
-void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonReport> &buttons,
-                    std::vector<TextReport> &texts)
+// own stack, as deep scenes need: the steps below every node on it in one list, each
+// node's from its `begin` on, taken back when the node is left.
+void collectReached(ReportActions &actions, SoNode *root, NodeSet &seen,
+                    std::vector<ButtonReport> &buttons, std::vector<TextReport> &texts)
 {
   struct Frame {
-    std::string path;
-    std::vector<Step> below;
-    size_t next;
+    SoNode *node;
+    Step via; ///< the step to it from the node below which it lies (unused for the root)
+    size_t begin, next;
   };
-  std::set<SoNode *> visited = {root};
-  std::vector<Frame> stack;
-  stack.push_back({"", stepsBelow(root), 0});
+  NodeSet visited = {root};
+  std::vector<Step> steps;
+  appendStepsBelow(root, steps);
+  std::vector<Frame> stack = {{root, {root, -1, -1}, 0, 0}};
   std::vector<TextReport> reachedTexts;
   while (!stack.empty()) {
     Frame &top = stack.back();
-    if (top.next == top.below.size()) {
+    if (top.next == steps.size()) {
+      steps.resize(top.begin);
       stack.pop_back();
       continue;
     }
-    const Step &step = top.below[top.next++];
+    const Step step = steps[top.next++];
     SoNode *node = step.node;
     if (!visited.insert(node).second)
       continue;
-    std::string path = top.path + step.step;
-    if (seen.insert(node).second) {
+    const bool isButton = node->isOfType(KdMultiButton::getClassTypeId());
+    if ((isButton || node->isOfType(KdTextGraph::getClassTypeId())) && seen.insert(node).second) {
+      std::string name;
+      for (size_t i = 1; i < stack.size(); ++i)
+        appendStep(name, stack[i - 1].node, stack[i].via);
+      appendStep(name, top.node, step);
       // A node a field holds is named by the field and its type ("B.attachTo/KdTextGraph").
-      const std::string name =
-          step.held ? path + "/" + node->getTypeId().getName().getString() : path;
-      if (node->isOfType(KdMultiButton::getClassTypeId()))
-        buttons.push_back(reportButton(static_cast<KdMultiButton *>(node), name));
-      else if (node->isOfType(KdTextGraph::getClassTypeId()))
-        reachedTexts.push_back(reportText(static_cast<KdTextGraph *>(node), name));
+      if (step.held()) {
+        name += '/';
+        name += node->getTypeId().getName().getString();
+      }
+      if (isButton)
+        buttons.push_back(reportButton(actions, static_cast<KdMultiButton *>(node), name));
+      else
+        reachedTexts.push_back(reportText(actions, static_cast<KdTextGraph *>(node), name));
     }
-    stack.push_back({std::move(path), stepsBelow(node), 0}); // `top` and `step` die here
+    const size_t begin = steps.size();
+    appendStepsBelow(node, steps);
+    stack.push_back({node, step, begin, begin}); // `top` dies here
   }
   texts.insert(texts.end(), reachedTexts.begin(), reachedTexts.end());
 }
@@ -472,51 +555,68 @@ void collectReached(SoNode *root, std::set<SoNode *> &seen, std::vector<ButtonRe
 void collectReports(SoNode *root, std::vector<ButtonReport> &buttons,
                     std::vector<TextReport> &texts)
 {
-  std::set<SoNode *> seen;
+  ReportActions actions;
+  NodeSet seen;
   std::vector<KdMultiButton *> nodes;
-  collectFrom(root, "", seen, &buttons, &nodes, texts);
+  TypeWalk both({KdTextGraph::getClassTypeId(), KdMultiButton::getClassTypeId()});
+  collectFrom(actions, both, root, "", seen, &buttons, &nodes, texts);
   // Content a button is attached to need not stand in the scene graph itself.
+  TypeWalk textsOnly({KdTextGraph::getClassTypeId()});
   for (size_t i = 0; i < nodes.size(); ++i)
     if (SoNode *content = nodes[i]->attachTo.getValue())
-      collectFrom(content, buttons[i].name + ".attachTo", seen, nullptr, nullptr, texts);
+      collectFrom(actions, textsOnly, content, buttons[i].name + ".attachTo", seen, nullptr,
+                  nullptr, texts);
   if (root)
-    collectReached(root, seen, buttons, texts);
+    collectReached(actions, root, seen, buttons, texts);
 }
 
 std::string formatText(const std::vector<ButtonReport> &buttons,
                        const std::vector<TextReport> &texts)
 {
-  std::ostringstream out;
+  TextOut out;
+  out.text.reserve(640 * buttons.size() + 320 * texts.size() + 64);
   for (const ButtonReport &b : buttons) {
     out << "button " << b.name << "\n";
     if (b.name != b.path)
       out << "  path       " << b.path << "\n";
     out << "  policy     " << b.policy << "   alignment " << b.alignment << "\n";
-    out << "  margins    left " << shortNum(b.leftMargin) << "  right " << shortNum(b.rightMargin)
-        << "  top " << shortNum(b.topMargin) << "  bottom " << shortNum(b.bottomMargin)
-        << "  (font sizes of " << shortNum(b.fontSize) << ")\n";
-    out << "  size       " << shortNum(b.width) << " x " << shortNum(b.height) << "  (aspect "
-        << shortNum(b.width / b.height) << ")\n";
+    out << "  margins    left ";
+    out.num(b.leftMargin) << "  right ";
+    out.num(b.rightMargin) << "  top ";
+    out.num(b.topMargin) << "  bottom ";
+    out.num(b.bottomMargin) << "  (font sizes of ";
+    out.num(b.fontSize) << ")\n";
+    out << "  size       ";
+    out.num(b.width) << " x ";
+    out.num(b.height) << "  (aspect ";
+    out.num(b.width / b.height) << ")\n";
     out << "  variant    " << b.variant << " of " << b.variants;
     if (!b.variantAspects.empty()) {
       out << "  (aspects";
-      for (float a : b.variantAspects)
-        out << " " << shortNum(a);
+      for (float a : b.variantAspects) {
+        out << " ";
+        out.num(a);
+      }
       out << ")";
     }
     out << "\n";
-    if (b.hasTransform)
-      out << "  transform  translation " << vec(b.translation) << "  scale " << vec(b.scaleFactor)
-          << "\n";
-    else
+    if (b.hasTransform) {
+      out << "  transform  translation ";
+      out.vec(b.translation) << "  scale ";
+      out.vec(b.scaleFactor) << "\n";
+    } else {
       out << "  transform  none\n";
+    }
     if (!b.hasContent) {
       out << "  content    nothing attached\n";
       continue;
     }
-    out << "  content    " << box(b.measured) << "\n";
-    if (alignBaseline == b.alignment.c_str() && b.contentText.size())
-      out << "  inked      " << box(b.inked) << "\n";
+    out << "  content    ";
+    out.box(b.measured) << "\n";
+    if (alignBaseline == b.alignment.c_str() && b.contentText.size()) {
+      out << "  inked      ";
+      out.box(b.inked) << "\n";
+    }
     out << "  text       " << (b.contentText.empty() ? "none" : b.contentText) << "\n";
   }
   for (const TextReport &t : texts) {
@@ -525,18 +625,25 @@ std::string formatText(const std::vector<ButtonReport> &buttons,
       out << "  path       " << t.path << "\n";
     out << "  form       " << t.form << " (textType " << t.textType << ")"
         << (t.beveled ? ", bevelled" : "") << (t.rendersImage ? ", renders its image" : "") << "\n";
-    out << "  lines      " << t.lines.size() << quoted(t.lines) << "\n";
-    out << "  font       size " << shortNum(t.fontSize) << "  spacing " << shortNum(t.spacing)
-        << "  justify" << (t.justifyAll.empty() ? " (none)" : quoted(t.justifyAll)) << "  family "
-        << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style;
+    out << "  lines      " << t.lines.size();
+    out.quoted(t.lines) << "\n";
+    out << "  font       size ";
+    out.num(t.fontSize) << "  spacing ";
+    out.num(t.spacing) << "  justify";
+    if (t.justifyAll.empty())
+      out << " (none)";
+    else
+      out.quoted(t.justifyAll);
+    out << "  family " << (t.family.empty() ? "(none)" : t.family) << "  style " << t.style;
     if (!t.fontName.empty())
       out << "  fontName \"" << t.fontName << "\"";
     out << "\n";
-    out << "  box        " << box(t.box) << "\n";
+    out << "  box        ";
+    out.box(t.box) << "\n";
   }
   if (buttons.empty() && texts.empty())
     out << "no buttons or text nodes\n";
-  return out.str();
+  return std::move(out.text);
 }
 
 // The report's JSON document: keys in the order written, numbers held as float so that each

@@ -3,6 +3,7 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/lists/SoActionMethodList.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoNode.h>
 #include <vector>
 
@@ -17,8 +18,7 @@ namespace {
 // keeps the search action's own method.
 class TypeVisitor : public SoSearchAction {
 public:
-  TypeVisitor(SoActionMethodList *methods, const std::function<void(const SoPath *)> &visit)
-      : visit(visit)
+  explicit TypeVisitor(SoActionMethodList *methods)
   {
     this->traversalMethods = methods;
     this->setSearchingAll(TRUE); // hidden switch children too; nothing else is looked for
@@ -26,7 +26,7 @@ public:
 
   static void found(SoAction *action, SoNode *node)
   {
-    static_cast<TypeVisitor *>(action)->visit(action->getCurPath());
+    (*static_cast<TypeVisitor *>(action)->visit)(action->getCurPath());
     (*SoSearchAction::getClassActionMethods())[SoNode::getActionMethodIndex(node->getTypeId())](
         action, node);
   }
@@ -47,18 +47,36 @@ public:
     return list;
   }
 
-private:
-  const std::function<void(const SoPath *)> &visit;
+  const std::function<void(const SoPath *)> *visit = nullptr;
 };
 } // namespace
 
-void forEachOfType(SoNode *root, const std::vector<SoType> &types,
-                   const std::function<void(const SoPath *path)> &visit)
+class TypeWalk::Visitor : public TypeVisitor {
+public:
+  using TypeVisitor::TypeVisitor;
+};
+
+TypeWalk::TypeWalk(const std::vector<SoType> &types)
+    : visitor(new Visitor(TypeVisitor::methodsFor(types)))
+{
+}
+
+TypeWalk::~TypeWalk() = default;
+
+void TypeWalk::apply(SoNode *root, const std::function<void(const SoPath *path)> &visit)
 {
   if (!root)
     return;
-  TypeVisitor visitor(TypeVisitor::methodsFor(types), visit);
-  visitor.apply(root);
+  this->visitor->visit = &visit;
+  // The action keeps its state from one application to the next: a group at the top of one
+  // root would leave its elements behind for the next.
+  SoState *state = this->visitor->getState();
+  if (state)
+    state->push();
+  this->visitor->apply(root);
+  if (state)
+    state->pop();
+  this->visitor->visit = nullptr;
 }
 
 } // namespace wtivhost
