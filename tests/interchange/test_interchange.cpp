@@ -799,6 +799,13 @@ const ConnectionCase kConnectionCases[] = {
      {},
      {},
      "ROUTE (unnamed ComposeVec3f).vector TO T.translation"},
+    // The same into a node with no name, from an engine whose input is a list.
+    {"EngineIntoUnnamedVrmlNode",
+     kWrl + "Transform { translation 1 2 3 = Calculator { A 1 2 3 expression \"oA = A\" } . oA }\n",
+     {},
+     {},
+     "ROUTE (unnamed Calculator).oA TO (unnamed Transform).translation: a ROUTE cannot start at "
+     "an engine"},
     // Coin writes an engine in the connection it feeds, and a node outside the graph that
     // feeds the engine's inputs inside it, through engines feeding engines.
     {"FromNodeOutsideTheGraphThroughEngine",
