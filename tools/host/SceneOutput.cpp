@@ -399,33 +399,24 @@ void SceneOutput::write(const SbString &s)
 // line break, and named as not kept.
 void SceneOutput::writeValue(const SbString &value, const SoNode *node)
 {
-  if (this->vrml || this->writingName || this->isBinary()) {
-    SoOutput::write(value);
-    this->endLineAfterBackslash(value);
-    return;
-  }
-  const char *p = value.getString();
-  std::string written;
+  std::string spaced;
   bool changed = false;
-  for (; *p; ++p) {
-    written += *p;
+  const bool inventorText = !this->vrml && !this->writingName && !this->isBinary();
+  for (const char *p = value.getString(); inventorText && *p; ++p) {
+    spaced += *p;
     if (*p == '"' && (p[1] == '\n' || p[1] == '\r')) {
-      written += ' ';
+      spaced += ' ';
       changed = true;
     }
   }
-  if (!changed) {
-    SoOutput::write(value);
-    this->endLineAfterBackslash(value);
-    return;
-  }
-  this->notKept.push_back("string " + shownValue(value.getString()) +
-                          (node ? " in " + describeNode(node) : std::string()) +
-                          ": an Inventor file ends a string at a quote before a line break; "
-                          "written with a space between them");
-  const SbString out(written.c_str());
-  SoOutput::write(out);
-  this->endLineAfterBackslash(out);
+  if (changed)
+    this->notKept.push_back("string " + shownValue(value.getString()) +
+                            (node ? " in " + describeNode(node) : std::string()) +
+                            ": an Inventor file ends a string at a quote before a line break; "
+                            "written with a space between them");
+  const SbString written = changed ? SbString(spaced.c_str()) : value;
+  SoOutput::write(written);
+  this->endLineAfterBackslash(written);
 }
 
 // An Inventor reader takes a backslash before the closing quote for an escaped quote unless
