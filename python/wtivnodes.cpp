@@ -945,6 +945,8 @@ PYBIND11_MODULE(wtivnodes, m)
           std::vector<std::string> lost;
           for (const std::string &route : written.lostRoutes)
             lost.push_back("route left out: " + route);
+          for (const std::string &value : written.notKept)
+            lost.push_back("not kept: " + value);
           warnAll(lost);
           return decode(text);
         },

@@ -513,6 +513,83 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConvertValues, ::testing::ValuesIn(kValueCases),
                            return std::string(info.param.name);
                          });
 
+// A quote before a line break: VRML 2.0 files keep it; an Inventor reader would end the
+// string at that quote, so Inventor output writes a space between the two and says so.
+struct QuoteCase {
+  const char *name;
+  std::string scene;                 // a VRML 2.0 file
+  std::vector<std::string> values;   // the strings as read from the scene
+  std::vector<std::string> inIv;     // the strings read back from Inventor output
+  std::vector<std::string> warnings; // what kdscene convert names as not kept there
+};
+
+void PrintTo(const QuoteCase &c, std::ostream *os)
+{
+  *os << c.name;
+}
+
+class QuoteBeforeLineBreak : public ::testing::TestWithParam<QuoteCase> {
+protected:
+  static void SetUpTestSuite() { initAll(); }
+};
+
+TEST_P(QuoteBeforeLineBreak, KeptOrNamedInEveryFormat)
+{
+  const QuoteCase &c = GetParam();
+  TempDir tmp;
+  const std::string in = tmp.write("in.wrl", c.scene);
+  std::string errors;
+  SoSeparator *source = readScene(c.scene, &errors);
+  ASSERT_NE(source, nullptr) << errors;
+  ASSERT_EQ(stringsOf(source), c.values) << "the fixture reads as meant";
+  source->unref();
+  for (const char *format : {"--inventor", "--vrml"}) {
+    SCOPED_TRACE(format);
+    const bool vrml = std::string(format) == "--vrml";
+    const std::string out = tmp.path(std::string("out") + convertEnding(format));
+    const ToolRun r = kdscene({"convert", in, "-o", out, format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = slurp(out);
+    SoSeparator *back = readScene(file, &errors);
+    ASSERT_NE(back, nullptr) << errors << file;
+    EXPECT_EQ(errors, "") << file;
+    EXPECT_EQ(stringsOf(back), vrml ? c.values : c.inIv) << file;
+    back->unref();
+    std::vector<std::string> named;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+      if (r.err.compare(at, 34, "kdscene convert: warning: not kept") == 0)
+        named.push_back(r.err.substr(at + 36, end - at - 36));
+    EXPECT_EQ(named, vrml ? std::vector<std::string>{} : c.warnings) << r.err;
+  }
+}
+
+const std::string kSpaced = ": an Inventor file ends a string at a quote before a line break; "
+                            "written with a space between them";
+
+const QuoteCase kQuoteCases[] = {
+    {"InVrmlTextList",
+     kWrl + "Shape { geometry Text { string [ \"a \\\"q\\\"\nnext\", \"b\" ] } }\n",
+     {"a \"q\"\nnext", "b"},
+     {"a \"q\" \nnext", "b"},
+     {"string \"a \\\"q\\\"\\nnext\" in Text" + kSpaced}},
+    {"InOurNodeWithBackslashAndCarriageReturn",
+     kWrl + "DEF I KdInfo { string \"x\\\\\\\"\r\ny\" }\n",
+     {"x\\\"\r\ny"},
+     {"x\\\" \r\ny"},
+     {"string \"x\\\\\\\"\\r\\ny\" in KdInfo \"I\"" + kSpaced}},
+    // A quote at the end of a string, or before other characters, reads back as it is.
+    {"QuoteElsewhere",
+     kWrl + "Shape { geometry Text { string [ \"ends with quote\\\"\", \"\\\" x \\\"y\nz\" ] } }\n",
+     {"ends with quote\"", "\" x \"y\nz"},
+     {"ends with quote\"", "\" x \"y\nz"},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuoteBeforeLineBreak, ::testing::ValuesIn(kQuoteCases),
+                         [](const ::testing::TestParamInfo<QuoteCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -799,6 +876,13 @@ const ConnectionCase kConnectionCases[] = {
      {},
      {},
      "ROUTE (unnamed ComposeVec3f).vector TO T.translation"},
+    // The same into a node with no name, from an engine whose input is a list.
+    {"EngineIntoUnnamedVrmlNode",
+     kWrl + "Transform { translation 1 2 3 = Calculator { A 1 2 3 expression \"oA = A\" } . oA }\n",
+     {},
+     {},
+     "ROUTE (unnamed Calculator).oA TO (unnamed Transform).translation: a ROUTE cannot start at "
+     "an engine"},
     // Coin writes an engine in the connection it feeds, and a node outside the graph that
     // feeds the engine's inputs inside it, through engines feeding engines.
     {"FromNodeOutsideTheGraphThroughEngine",
@@ -864,8 +948,6 @@ std::vector<std::string> corpusFiles()
 
 // Conversions that fail today, each a failure of ours with its reason. Every one is run and
 // must still fail as listed (a conversion that comes right must leave the list).
-// - bug199-ok.wrl: a VRML Text with a field of its own ("habla"), which an Inventor file
-//   cannot declare for a built-in node.
 // - The strict writer's conversion of some Inventor nodes (3D textures, an Image, an
 //   IndexedLineSet), which belongs to the strict writer.
 const std::set<std::string> kKnownFailures = {
@@ -873,7 +955,6 @@ const std::set<std::string> kKnownFailures = {
     "coin/coin_features/texture3.iv --strict-vrml",
     "coin/coin_features/texture3transform.iv --strict-vrml",
     "coin/oiv_compliance/image.iv --strict-vrml",
-    "coin/io/correct/bug199-ok.wrl --inventor",
 };
 
 // What plain Coin reports of a file, for comparing two files: read errors (warnings, such

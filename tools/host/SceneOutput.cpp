@@ -9,9 +9,11 @@
 #include <Inventor/nodes/SoNode.h>
 
 #include <cstring>
+#include <string>
 
 #include <vrml/Vrml.h>
 
+#include "NodeNames.h"
 #include "ScenePlan.h"
 
 namespace wtivhost {
@@ -20,7 +22,30 @@ SceneOutput *SceneOutput::active = nullptr;
 
 namespace {
 const char kOpenBrace[] = " {"; // what Coin writes right after a node's class name
+
+// A string value as a message shows it: quoted, its line breaks, quotes and backslashes
+// escaped, cut after 40 characters.
+std::string shownValue(const char *value)
+{
+  std::string shown = "\"";
+  size_t n = 0;
+  for (const char *p = value; *p; ++p, ++n) {
+    if (n == 40) {
+      shown += "...";
+      break;
+    }
+    if (*p == '\n')
+      shown += "\\n";
+    else if (*p == '\r')
+      shown += "\\r";
+    else if (*p == '"' || *p == '\\')
+      shown += std::string("\\") + *p;
+    else
+      shown += *p;
+  }
+  return shown + "\"";
 }
+} // namespace
 
 SceneOutput::SceneOutput(bool vrml, ScenePlan *plan) : previous(active), vrml(vrml), plan(plan)
 {
@@ -349,8 +374,7 @@ void SceneOutput::write(const SbString &s)
   const bool doubled = node && (node->getNodeType() & SoNode::VRML2);
   if (this->writingName || this->isBinary() || !node || doubled == this->vrml ||
       std::strchr(s.getString(), '\\') == nullptr) {
-    SoOutput::write(s);
-    this->endLineAfterBackslash(s);
+    this->writeValue(s, node);
     return;
   }
   SbString fixed;
@@ -366,8 +390,33 @@ void SceneOutput::write(const SbString &s)
         ++p;
     }
   }
-  SoOutput::write(fixed);
-  this->endLineAfterBackslash(fixed);
+  this->writeValue(fixed, node);
+}
+
+// Writes a string value as the file has it. An Inventor reader ends a string at a quote that
+// a line break follows (its backslash read as a character of its own), and the format has no
+// other spelling of either: such a value is written with a space between the quote and the
+// line break, and named as not kept.
+void SceneOutput::writeValue(const SbString &value, const SoNode *node)
+{
+  std::string spaced;
+  bool changed = false;
+  const bool inventorText = !this->vrml && !this->writingName && !this->isBinary();
+  for (const char *p = value.getString(); inventorText && *p; ++p) {
+    spaced += *p;
+    if (*p == '"' && (p[1] == '\n' || p[1] == '\r')) {
+      spaced += ' ';
+      changed = true;
+    }
+  }
+  if (changed)
+    this->notKept.push_back("string " + shownValue(value.getString()) +
+                            (node ? " in " + describeNode(node) : std::string()) +
+                            ": an Inventor file ends a string at a quote before a line break; "
+                            "written with a space between them");
+  const SbString written = changed ? SbString(spaced.c_str()) : value;
+  SoOutput::write(written);
+  this->endLineAfterBackslash(written);
 }
 
 // An Inventor reader takes a backslash before the closing quote for an escaped quote unless

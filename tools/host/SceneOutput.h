@@ -78,6 +78,8 @@ public:
 
   /// Writes the plan's ROUTEs, after the scene.
   void writeRoutes(const std::vector<std::string> &routes);
+  /// The string values the file could not spell, how each was written instead.
+  const std::vector<std::string> &getNotKept(void) const { return notKept; }
 
 private:
   // Where the output stands in Coin's writing of a node header or a ROUTE.
@@ -91,6 +93,7 @@ private:
   bool route(const char *s);
   bool heldField(const char *s);
   void releaseField(void);
+  void writeValue(const SbString &value, const SoNode *node);
   void endLineAfterBackslash(const SbString &written);
   void writeText(const std::string &text);
 
@@ -116,10 +119,11 @@ private:
   std::string coinName;         // the name Coin gave it
   std::map<std::string, std::string> coinNames; // Coin's DEF names -> the names written
   Route routing = Route::None;
-  bool countedSources = false; // the plan's outside sources were counted
-  bool afterIndent = false;    // the last thing written was an indent
-  bool indenting = false;      // Coin's indent is being written
-  const char *field = nullptr; // a field name held back until its value follows
+  bool countedSources = false;      // the plan's outside sources were counted
+  bool afterIndent = false;         // the last thing written was an indent
+  bool indenting = false;           // Coin's indent is being written
+  const char *field = nullptr;      // a field name held back until its value follows
+  std::vector<std::string> notKept; // string values written otherwise, and why
 };
 
 } // namespace wtivhost

@@ -103,6 +103,7 @@ WriteResult writeTo(SoNode *root, Format format, const Target &target)
     wa.apply(root);
     out.writeRoutes(plan.getRoutes());
     target.collect(out);
+    result.notKept = out.getNotKept();
   }
   result.lostRoutes = plan.getLostRoutes();
   return result;

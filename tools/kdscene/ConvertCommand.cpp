@@ -35,6 +35,8 @@ std::string notesOf(const wtivhost::WriteResult &written)
     notes += "kdscene convert: warning: approximated: " + line + "\n";
   for (const std::string &line : written.lostRoutes)
     notes += "kdscene convert: route left out: " + line + "\n";
+  for (const std::string &line : written.notKept)
+    notes += "kdscene convert: warning: not kept: " + line + "\n";
   return notes;
 }
 

@@ -40,6 +40,9 @@ struct WriteResult {
   /// route through a PROTO interface that reaches no field of the file, or one into a VRML
   /// node's field from an engine or from a node that is not in the file.
   std::vector<std::string> lostRoutes;
+  /// One entry per value an Inventor file cannot spell, and how it was written instead (a
+  /// string with a quote before a line break).
+  std::vector<std::string> notKept;
 
   bool ok() const { return error.empty(); }
 };
