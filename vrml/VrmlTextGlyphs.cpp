@@ -7,7 +7,7 @@
 // its triangles.
 //
 // The cache's C functions are exported by Coin but not installed as a header; they are
-// declared here as Coin declares them, with its font specification (a size, a name, a
+// declared here as Coin declares them, with the font request it takes (a size, a name, a
 // style and a complexity) built as Coin builds one for a font name without a style part.
 
 #include "VrmlTextGlyphs.h"
@@ -19,14 +19,14 @@
 
 extern "C" {
 struct cc_glyph3d;
-// Coin's cc_font_specification.
-struct VrmlGlyphFontSpec {
+// Coin's font request struct, field for field, as its glyph cache reads it.
+struct VrmlGlyphFontRequest {
   float size;
   cc_string name;
   cc_string style;
   float complexity;
 };
-cc_glyph3d *cc_glyph3d_ref(uint32_t character, const VrmlGlyphFontSpec *spec);
+cc_glyph3d *cc_glyph3d_ref(uint32_t character, const VrmlGlyphFontRequest *request);
 void cc_glyph3d_unref(cc_glyph3d *glyph);
 const float *cc_glyph3d_getcoords(const cc_glyph3d *g);
 const int *cc_glyph3d_getfaceindices(const cc_glyph3d *g);
@@ -56,9 +56,9 @@ struct Glyph {
   const GlyphBox *box;
 };
 
-Glyph glyphOf(uint32_t character, const VrmlGlyphFontSpec &spec)
+Glyph glyphOf(uint32_t character, const VrmlGlyphFontRequest &request)
 {
-  cc_glyph3d *g = cc_glyph3d_ref(character, &spec);
+  cc_glyph3d *g = cc_glyph3d_ref(character, &request);
   auto &boxes = glyphBoxes();
   auto found = boxes.find(g);
   if (found != boxes.end()) {
@@ -81,28 +81,28 @@ Glyph glyphOf(uint32_t character, const VrmlGlyphFontSpec &spec)
   return {g, &boxes.emplace(g, b).first->second};
 }
 
-// The specification Coin's glyph cache is asked with, for the last font asked for.
-struct FontSpec {
-  VrmlGlyphFontSpec spec;
+// The request Coin's glyph cache is asked with, for the last font asked for.
+struct FontRequest {
+  VrmlGlyphFontRequest request;
   SbName font;
   bool made = false;
 
-  const VrmlGlyphFontSpec &of(const SbName &name, float complexity)
+  const VrmlGlyphFontRequest &of(const SbName &name, float complexity)
   {
     if (!this->made) {
-      cc_string_construct(&this->spec.name);
-      cc_string_construct(&this->spec.style); // empty: the name has no style part
-      cc_string_set_text(&this->spec.name, name.getString());
+      cc_string_construct(&this->request.name);
+      cc_string_construct(&this->request.style); // empty: the name has no style part
+      cc_string_set_text(&this->request.name, name.getString());
       this->font = name;
       this->made = true;
     }
     if (this->font != name) {
-      cc_string_set_text(&this->spec.name, name.getString());
+      cc_string_set_text(&this->request.name, name.getString());
       this->font = name;
     }
-    this->spec.size = 0.0f; // 3D glyphs do not depend on it
-    this->spec.complexity = complexity;
-    return this->spec;
+    this->request.size = 0.0f; // 3D glyphs do not depend on it
+    this->request.complexity = complexity;
+    return this->request;
   }
 };
 } // namespace
@@ -116,8 +116,9 @@ bool servesFont(const SbName &font)
 
 SbBox2f lineInk(const LineFont &font, const SbString &line, float length)
 {
-  static FontSpec *fontSpec = new FontSpec; // kept: Coin's glyphs outlive static destructors
-  const VrmlGlyphFontSpec &spec = fontSpec->of(font.font, font.complexity);
+  static FontRequest *fontRequest =
+      new FontRequest; // kept: Coin's glyphs outlive static destructors
+  const VrmlGlyphFontRequest &request = fontRequest->of(font.font, font.complexity);
   SbBox2f box;
   const char *p = line.getString();
   const size_t len = cc_string_utf8_validate_length(p);
@@ -133,7 +134,7 @@ SbBox2f lineInk(const LineFont &font, const SbString &line, float length)
     const cc_glyph3d *prev = NULL;
     const char *q = p;
     for (size_t i = 0; i < len; ++i) {
-      const Glyph g = glyphOf(cc_string_utf8_get_char(q), spec);
+      const Glyph g = glyphOf(cc_string_utf8_get_char(q), request);
       q = cc_string_utf8_next_char(q);
       if (i > 0)
         cc_glyph3d_getkerning(prev, g.glyph, &kerningx, &kerningy);
@@ -154,7 +155,7 @@ SbBox2f lineInk(const LineFont &font, const SbString &line, float length)
     xpos = font.leftToRight ? -width * size : width * size;
   const cc_glyph3d *prev = NULL;
   for (size_t i = 0; i < len; ++i) {
-    const Glyph g = glyphOf(cc_string_utf8_get_char(p), spec);
+    const Glyph g = glyphOf(cc_string_utf8_get_char(p), request);
     p = cc_string_utf8_next_char(p);
     float advancex, advancey;
     cc_glyph3d_getadvance(g.glyph, &advancex, &advancey);

@@ -21,7 +21,7 @@ struct LineFont {
 };
 
 // TRUE when Coin's font cache takes this font name as it is (no "Family:Style" form, which
-// Coin's font specification takes apart in more than one way): lineInk() serves it.
+// Coin's font request takes apart in more than one way): lineInk() serves it.
 bool servesFont(const SbName &font);
 
 // The box of the triangles Coin's VRML Text generates for `line` as its first line in
